@@ -164,7 +164,7 @@ DWORD WINAPI pump_thread(void* job) {
 // Runs one command line to completion. A stream with a reader goes through a
 // pipe of its own, read while the interpreter runs so that it never blocks on
 // a full pipe; stderr's on a thread of its own when both are read.
-bool run_interpreter(const std::string& command, Input input, const Streams& streams) {
+bool run_through_pipes(const std::string& command, Input input, const Streams& streams) {
     Pipe out, err;
     if ((streams.out && !open_pipe(out)) || (streams.err && !open_pipe(err))) {
         close_handle(out.read_end);
@@ -197,16 +197,76 @@ bool run_interpreter(const std::string& command, Input input, const Streams& str
     return true;
 }
 
+// A temporary file that takes what the interpreter writes to one stream. A
+// write to a file is one system call for cmd.exe; a write to a pipe also wakes
+// our reader, once for every message of a chain (a "File Not Found" for every
+// dir that finds nothing). The system deletes the file when the last handle
+// to it is closed, ours or the child's.
+HANDLE open_capture() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return nullptr;
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        wchar_t path[MAX_PATH + 64];
+        wsprintfW(path, L"%snodrel-%lu-%u.tmp", folder, GetCurrentProcessId(), ++counter);
+        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    return nullptr;
+}
+
+// Hands a capture's content to the reader from its start: the child's writes
+// moved the file position that it shares with our handle.
+void replay_capture(HANDLE file, const StreamReader& reader) {
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return;
+    pump(file, reader);
+}
+
+// Runs a chain whose input is at its end, so that nothing of what it writes
+// is awaited by anyone while it runs: its read streams go to captures, handed
+// on once it has ended, in the order of pipes read to their end (stdout, then
+// stderr). Returns false, having started nothing, when a capture cannot be made.
+bool run_through_captures(const std::string& command, const Streams& streams) {
+    HANDLE out = streams.out ? open_capture() : nullptr;
+    HANDLE err = streams.err ? open_capture() : nullptr;
+    if ((streams.out && out == nullptr) || (streams.err && err == nullptr)) {
+        close_handle(out);
+        close_handle(err);
+        return false;
+    }
+    HANDLE process = nullptr;
+    {
+        // Inheritable copies for the child only, closed once it has started.
+        ChildHandle child_out(out), child_err(err);
+        process = start_interpreter(command, Input::kEnded, out != nullptr ? child_out.get() : nullptr,
+                                    err != nullptr ? child_err.get() : nullptr);
+    }
+    if (process != nullptr) {
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+        if (out != nullptr) replay_capture(out, streams.out);
+        if (err != nullptr) replay_capture(err, streams.err);
+    }
+    close_handle(out);
+    close_handle(err);
+    return true;
+}
+
 }  // namespace
 
 void run_commands(const std::vector<std::string>& commands, const Streams& streams) {
-    run_interpreter(join_chain(commands), Input::kEnded, streams);
+    const std::string chain = join_chain(commands);
+    if ((streams.out || streams.err) && run_through_captures(chain, streams)) return;
+    run_through_pipes(chain, Input::kEnded, streams);
 }
 
 void run_system(const std::string& command) { run_commands({command}); }
 
 void run_with_user_input(const std::string& command, const Streams& streams) {
-    run_interpreter(command, Input::kUser, streams);
+    run_through_pipes(command, Input::kUser, streams);
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
@@ -214,7 +274,7 @@ bool read_command_output(const std::string& command, std::string& output, const 
     Streams streams;
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;
-    return run_interpreter(command, Input::kEnded, streams);
+    return run_through_pipes(command, Input::kEnded, streams);
 }
 
 }  // namespace platform

@@ -61,6 +61,7 @@ Scenario file fields:
 Options: -k WORD runs only the scenarios whose file name holds WORD; -m MODE only that Wine mode of each.
 """
 
+import glob
 import json
 import os
 import pwd
@@ -333,6 +334,10 @@ class NativeExecutor:
                               timeout=60)
         return proc.stdout, read_transcript(transcript)
 
+    def leftover_captures(self):
+        """The stand-in hands the interpreter's output over in memory: it makes no temporary files."""
+        return []
+
     def close(self):
         pass
 
@@ -367,6 +372,14 @@ class WineRun:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
         return result
+
+    def leftover_captures(self):
+        """Files in which the program caught what cmd.exe wrote and that are still there: each must go with the
+        last handle to it. Searched where GetTempPathW may point: the users' folders (Wine 8: C:\\users\\root\\Temp)
+        and the Windows folder's temp."""
+        drive_c = os.path.join(str(self.wine.prefix), "drive_c")
+        found = glob.glob(os.path.join(drive_c, "users", "**", "nodrel-*"), recursive=True)
+        return sorted(found + glob.glob(os.path.join(drive_c, "windows", "temp", "nodrel-*")))
 
     def close(self):
         self.wine.close()
@@ -514,6 +527,8 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         if got_starts != want_starts:
             problems.append("starts of cmd.exe differ: want %s commands per start, got %s" % (
                 want_starts, got_starts))
+    for path in executor.leftover_captures():
+        problems.append("temporary file %s is left after the run" % path)
     for marker in scn.get("marker_absent", []):
         if os.path.exists(os.path.join(workdir, marker)):
             problems.append("marker %s exists: a name ran as a command" % marker)
