@@ -9,7 +9,7 @@
  * the start, and output to NUL. Nothing else happens between the starts: no
  * work file is read and no entry is looked at, so the run takes what the
  * starts and their commands take, and nothing more. Exits 1 if the log cannot
- * be read or a start fails.
+ * be read or a start fails twice.
  */
 #include <windows.h>
 #include <wchar.h>
@@ -49,7 +49,11 @@ static BOOL run_start(const wchar_t *cmd, const char *rest, int length, HANDLE i
     startup.hStdOutput = nul;
     startup.hStdError = nul;
     PROCESS_INFORMATION process;
-    BOOL started = CreateProcessW(cmd, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    /* As nodrel.exe does: a start that fails ran nothing, and Wine on a busy
+     * machine sometimes refuses one; one more try. */
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 2 && !started; ++attempt)
+        started = CreateProcessW(cmd, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
     HeapFree(GetProcessHeap(), 0, line);
     if (!started) return FALSE;
     CloseHandle(process.hThread);
