@@ -210,8 +210,9 @@ HANDLE open_capture() {
     for (int attempt = 0; attempt < 16; ++attempt) {
         wchar_t path[MAX_PATH + 64];
         wsprintfW(path, L"%snodrel-%lu-%u.tmp", folder, GetCurrentProcessId(), ++counter);
-        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
     }
@@ -241,8 +242,7 @@ bool run_through_captures(const std::string& command, const Streams& streams) {
     {
         // Inheritable copies for the child only, closed once it has started.
         ChildHandle child_out(out), child_err(err);
-        process = start_interpreter(command, Input::kEnded, out != nullptr ? child_out.get() : nullptr,
-                                    err != nullptr ? child_err.get() : nullptr);
+        process = start_interpreter(command, Input::kEnded, child_out.get(), child_err.get());
     }
     if (process != nullptr) {
         WaitForSingleObject(process, INFINITE);
