@@ -214,14 +214,15 @@ HANDLE open_capture() {
         HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
+        const DWORD error = GetLastError();  // a name taken: try the next
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
     }
     return nullptr;
 }
 
 // Hands a capture's content to the reader from its start: the child's writes
 // moved the file position that it shares with our handle.
-void replay_capture(HANDLE file, const StreamReader& reader) {
+void pass_on_capture(HANDLE file, const StreamReader& reader) {
     if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return;
     pump(file, reader);
 }
@@ -229,7 +230,8 @@ void replay_capture(HANDLE file, const StreamReader& reader) {
 // Runs a chain whose input is at its end, so that nothing of what it writes
 // is awaited by anyone while it runs: its read streams go to captures, handed
 // on once it has ended, in the order of pipes read to their end (stdout, then
-// stderr). Returns false, having started nothing, when a capture cannot be made.
+// stderr); a stream without a reader is our own. Returns false, having
+// started nothing, when a capture cannot be made.
 bool run_through_captures(const std::string& command, const Streams& streams) {
     HANDLE out = streams.out ? open_capture() : nullptr;
     HANDLE err = streams.err ? open_capture() : nullptr;
@@ -247,8 +249,8 @@ bool run_through_captures(const std::string& command, const Streams& streams) {
     if (process != nullptr) {
         WaitForSingleObject(process, INFINITE);
         CloseHandle(process);
-        if (out != nullptr) replay_capture(out, streams.out);
-        if (err != nullptr) replay_capture(err, streams.err);
+        if (out != nullptr) pass_on_capture(out, streams.out);
+        if (err != nullptr) pass_on_capture(err, streams.err);
     }
     close_handle(out);
     close_handle(err);
@@ -259,8 +261,7 @@ bool run_through_captures(const std::string& command, const Streams& streams) {
 
 void run_commands(const std::vector<std::string>& commands, const Streams& streams) {
     const std::string chain = join_chain(commands);
-    if ((streams.out || streams.err) && run_through_captures(chain, streams)) return;
-    run_through_pipes(chain, Input::kEnded, streams);
+    if (!run_through_captures(chain, streams)) run_through_pipes(chain, Input::kEnded, streams);
 }
 
 void run_system(const std::string& command) { run_commands({command}); }
