@@ -9,16 +9,62 @@
 
 namespace scan {
 
+namespace {
+
+// Kinds of program that Windows runs or loads, besides the executables of the
+// earlier steps: what a worm hides in the root beside its shortcut.
+const char* const kOtherProgramExtensions[] = {".scr", ".pif", ".vbs", ".vbe", ".js",  ".jse", ".wsf",
+                                               ".wsh", ".hta", ".ps1", ".cpl", ".msi", ".jar", ".dll"};
+
+bool has_other_program_extension(const std::string& name) {
+    for (const char* ext : kOtherProgramExtensions) {
+        if (shell::has_extension(name, ext)) return true;
+    }
+    return false;
+}
+
+std::string other_program_patterns(char drive) {
+    std::string patterns;
+    for (const char* ext : kOtherProgramExtensions) patterns += shell::format(" \"%c:\\*%s\"", drive, ext);
+    return patterns;
+}
+
+// A listing of step 5 and the names of it worth a "found" line: those that
+// really end as wanted (a wildcard also matches 8.3 short names).
+struct Suspects {
+    const char* work_file;
+    bool (*wanted)(const std::string& name);
+};
+
+bool is_executable(const std::string& name) { return shell::has_extension(name, ".exe"); }
+bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".lnk"); }
+
+}  // namespace
+
 void report_remaining_executables(const DriveRoot& root) {
     const char drive = root.text[0];
     shell::say(text::kStep5Heading);
+    // All three listings go in one start: nothing is deleted between them.
     shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
+    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
+    shell::queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
+                         kHiddenProgramList);
+    const Suspects suspects[] = {
+        {kFileList, is_executable}, {kShortcutList, is_shortcut}, {kHiddenProgramList, has_other_program_extension}};
     bool found = false;
-    shell::for_each_name(kFileList, [&](const std::string& name) {
-        if (!shell::has_extension(name, ".exe")) return;
-        shell::say(shell::format(text::kFound, shell::for_console(shell::root_path(drive, name)).c_str()));
-        found = true;
-    });
+    bool readable = true;
+    for (const Suspects& list : suspects) {
+        // One work file that cannot be read skips the rest of the step, with
+        // one line; the others are still deleted.
+        const shell::Listing listing = readable ? shell::open_listing(list.work_file) : shell::Listing();
+        readable = readable && listing.opened;
+        for (const std::string& name : listing.names) {
+            if (!list.wanted(name)) continue;
+            shell::say(shell::format(text::kFound, shell::for_console(shell::root_path(drive, name)).c_str()));
+            found = true;
+        }
+        shell::delete_work_file(list.work_file);
+    }
     if (found) {
         shell::say(text::kWarning1);
         shell::say(text::kWarning2);

@@ -12,12 +12,15 @@ const char* const kFileList = "file.txt";
 const char* const kCompareList = "file_cmp.txt";
 const char* const kVisibleList = "dir_1.txt";
 const char* const kHiddenList = "dir_2.txt";
+const char* const kShortcutList = "file_lnk.txt";
+const char* const kHiddenProgramList = "file_hid.txt";
 
 std::string visible_list(int slot) { return shell::format("dir_1_%d.txt", slot); }
 std::string hidden_list(int slot) { return shell::format("dir_2_%d.txt", slot); }
 
 std::vector<std::string> all_work_files() {
-    std::vector<std::string> files = {kFileList, kCompareList, kVisibleList, kHiddenList};
+    std::vector<std::string> files = {kFileList,   kCompareList,  kVisibleList,
+                                      kHiddenList, kShortcutList, kHiddenProgramList};
     for (int slot = 1; slot <= kFolderSlots; ++slot) {
         files.push_back(visible_list(slot));
         files.push_back(hidden_list(slot));

@@ -16,6 +16,8 @@ extern const char* const kFileList;      // "file.txt"
 extern const char* const kCompareList;   // "file_cmp.txt"
 extern const char* const kVisibleList;   // "dir_1.txt"
 extern const char* const kHiddenList;    // "dir_2.txt"
+extern const char* const kShortcutList;       // "file_lnk.txt"
+extern const char* const kHiddenProgramList;  // "file_hid.txt"
 
 // Step 3 lists many hidden folders in one start, each into a pair of work
 // files of its own: "dir_1_<slot>.txt" (files neither hidden nor system) and
@@ -40,7 +42,8 @@ void remove_hidden_root_executables(const DriveRoot& root);
 void clean_hidden_directories(const DriveRoot& root);
 // Deletes each root "X.exe" where X is a hidden folder.
 void remove_directory_lookalikes(const DriveRoot& root);
-// Lists the .exe files still in the root, with a warning.
+// Lists the .exe files still in the root, the shortcuts in the root and its
+// hidden programs of other kinds, with a warning.
 void report_remaining_executables(const DriveRoot& root);
 
 }  // namespace scan
