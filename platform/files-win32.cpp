@@ -67,4 +67,19 @@ bool file_exists(const std::string& path) {
     return entry_info(path).exists;
 }
 
+std::vector<std::string> names_in_current_folder(const std::string& prefix) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide(prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name(found.cFileName);
+        const std::string utf8 = text::utf16_to_utf8(std::u16string(name.begin(), name.end()));
+        // The pattern also matches short names: keep the names that really begin so.
+        if (utf8.compare(0, prefix.size(), prefix) == 0) names.push_back(utf8);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 }  // namespace platform

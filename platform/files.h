@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,5 +43,10 @@ bool file_exists(const std::string& path);
 // Deletes a work file as the C runtime's remove does on Windows, where a
 // read-only file stays. Returns true when it was deleted.
 bool remove_file(const std::string& path);
+
+// The names of the entries in the current folder that begin with prefix
+// (exactly: not through an 8.3 short name), such as the work files a stopped
+// run left there. Empty when the folder cannot be read.
+std::vector<std::string> names_in_current_folder(const std::string& prefix);
 
 }  // namespace platform

@@ -9,11 +9,15 @@
 
 namespace scan {
 
+void queue_autorun_listing(const DriveRoot& root) {
+    shell::queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", root.text[0], "autorun.inf", kAutorunList),
+                         kAutorunList);
+}
+
 void check_autorun(const DriveRoot& root) {
     const char drive = root.text[0];
     shell::say(text::kStep1Heading);
-    shell::queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", drive, "autorun.inf", kFileList), kFileList);
-    const shell::Listing listing = shell::open_listing(kFileList);
+    const shell::Listing listing = shell::open_listing(kAutorunList);
     if (!listing.opened) return;
     const std::string path = shell::root_path(drive, "autorun.inf");
     if (listing.not_empty && shell::accept_entry("autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
@@ -24,7 +28,7 @@ void check_autorun(const DriveRoot& root) {
             shell::say(text::kUnreadableAutorun);
         }
     }
-    shell::delete_work_file(kFileList);
+    shell::delete_work_file(kAutorunList);
 }
 
 }  // namespace scan

@@ -11,10 +11,13 @@
 
 namespace scan {
 
+void queue_root_program_listing(const DriveRoot& root) {
+    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", root.text[0], kCompareList), kCompareList);
+}
+
 void remove_directory_lookalikes(const DriveRoot& root) {
     const char drive = root.text[0];
     shell::say(text::kStep4Heading);
-    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kCompareList), kCompareList);
     // The hidden folders listed by the previous step; none if it left no list.
     const std::vector<std::string> folders = shell::read_all_names(kFileList, true);
     if (!folders.empty()) {

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/entry.h"
@@ -13,92 +14,100 @@ namespace scan {
 
 namespace {
 
-// A hidden folder of the root: what its check found and, if it passed, the
-// slot of its pair of work files.
-struct Folder {
-    std::string name;
-    shell::Verdict verdict = shell::Verdict::kUnexamined;
-    int slot = 0;
+// The checked files of one hidden folder that its rules condemn, in the order
+// of its listing: those neither hidden nor system, and the hidden ones.
+struct Condemned {
+    std::vector<std::string> plain;
+    std::vector<std::string> hidden;
 };
 
-// dir over the five executable patterns inside one folder.
-std::string folder_listing(const char* switches, char drive, const std::string& folder, const std::string& work_file) {
-    return std::string("dir ") + switches + shell::executable_patterns(drive, folder + "\\") + " > " + work_file;
-}
-
-// Files only: a subfolder named like an executable is not ours to touch.
-std::string visible_listing(char drive, const std::string& folder, int slot) {
-    return folder_listing("/b /a-d-h-s", drive, folder, visible_list(slot));
-}
-std::string hidden_listing(char drive, const std::string& folder, int slot) {
-    return folder_listing("/ah-d /B", drive, folder, hidden_list(slot));
-}
-
-// Checks the folders from next on and queues the listings of as many as fit
-// into the start the queue ends in (or into a fresh one, when not even one
-// fits there), at most kFolderSlots. Returns them, refused ones included.
-std::vector<Folder> queue_batch(char drive, const std::vector<std::string>& names, size_t& next) {
-    std::vector<Folder> batch;
-    size_t room = shell::room_in_last_start();
-    int slot = 0;
-    for (; next < names.size(); ++next) {
-        Folder folder;
-        folder.name = names[next];
-        folder.verdict = shell::check_entry(folder.name, shell::root_path(drive, folder.name), shell::Kind::kFolder,
-                                            shell::Visibility::kHidden);
-        if (folder.verdict == shell::Verdict::kAccepted) {
-            if (slot == kFolderSlots) break;
-            const size_t units = shell::units_in_start(visible_listing(drive, folder.name, slot + 1)) +
-                                 shell::units_in_start(hidden_listing(drive, folder.name, slot + 1));
-            if (units > room) {
-                if (slot > 0) break;
-                room = shell::room_in_new_start();  // not even one fits: a start of its own
-            }
-            room = units > room ? 0 : room - units;
-            folder.slot = ++slot;
-            shell::queue_listing(visible_listing(drive, folder.name, slot), visible_list(slot));
-            shell::queue_listing(hidden_listing(drive, folder.name, slot), hidden_list(slot));
-        }
-        batch.push_back(folder);
-    }
-    return batch;
-}
-
-void remove_listed(char drive, const std::string& folder, const std::string& work_file, shell::Visibility visibility,
-                   const char* del_switches) {
-    shell::for_each_name(work_file, [&](const std::string& name) {
-        if (!shell::has_executable_extension(name)) return;
+// Sorts the listed programs of a folder by their own attributes. A name that
+// is not plain is never looked up, and one that cannot be looked at is left;
+// both are said at once. A system file that is not hidden is left alone.
+Condemned sort_programs(char drive, const std::string& folder, const std::vector<std::string>& names) {
+    Condemned condemned;
+    for (const std::string& name : names) {
+        // Files only, and only names that really end so (no 8.3 short name).
+        if (!shell::has_executable_extension(name)) continue;
         const std::string path = shell::folder_path(drive, folder, name);
-        if (!shell::accept_entry(name, path, shell::Kind::kFile, visibility)) return;
-        shell::remove_entry(del_switches, path);
-    });
+        if (!shell::is_plain_name(name)) {
+            shell::say_left_for_user(path, shell::Verdict::kUnsafeName);
+            continue;
+        }
+        const platform::EntryInfo info = platform::entry_info(path);
+        if (!info.exists) {
+            shell::say_left_for_user(path, shell::Verdict::kUnexamined);
+        } else if (info.attributes & platform::kAttrHidden) {
+            condemned.hidden.push_back(name);
+        } else if ((info.attributes & platform::kAttrSystem) == 0) {
+            condemned.plain.push_back(name);
+        }
+    }
+    return condemned;
 }
 
-// The folder's lines, in the order of a scan folder by folder: its scanning
-// line, then the removals from its first listing, then from its second.
-void clean_folder(char drive, const Folder& folder) {
+void remove_files(char drive, const std::string& folder, const std::vector<std::string>& names,
+                  shell::Visibility visibility, const char* del_switches) {
+    for (const std::string& name : names) {
+        const std::string path = shell::folder_path(drive, folder, name);
+        if (shell::accept_entry(name, path, shell::Kind::kFile, visibility)) shell::remove_entry(del_switches, path);
+    }
+}
+
+// A folder's lines: its scanning line, then the removals of files that were
+// not hidden, then of hidden ones.
+void clean_folder(char drive, const HiddenFolder& folder) {
     const std::string path = shell::root_path(drive, folder.name);
     if (folder.verdict != shell::Verdict::kAccepted) {
         shell::say_left_for_user(path, folder.verdict);
         return;
     }
     shell::say(shell::format(text::kScanning, shell::for_console(path).c_str()));
-    remove_listed(drive, folder.name, visible_list(folder.slot), shell::Visibility::kPlain, "/f");
-    remove_listed(drive, folder.name, hidden_list(folder.slot), shell::Visibility::kHidden, "/ah /f");
+    const shell::Listing listing = shell::open_listing(folder.work_file);
+    if (!listing.opened) return;
+    const Condemned condemned = sort_programs(drive, folder.name, listing.names);
+    remove_files(drive, folder.name, condemned.plain, shell::Visibility::kPlain, "/f");
+    remove_files(drive, folder.name, condemned.hidden, shell::Visibility::kHidden, "/ah /f");
+    shell::delete_work_file(folder.work_file);
 }
 
 }  // namespace
 
-void clean_hidden_directories(const DriveRoot& root) {
+void queue_hidden_folder_list(const DriveRoot& root) {
+    shell::queue_listing(shell::format("dir \"%c:\\\" /ahd /b > %s", root.text[0], kFileList), kFileList);
+}
+
+HiddenFolders queue_hidden_folder_listings(const DriveRoot& root) {
     const char drive = root.text[0];
-    shell::say(text::kStep3Heading);
-    shell::queue_listing(shell::format("dir \"%c:\\\" /ahd /b > %s", drive, kFileList), kFileList);
-    // file.txt stays: the next step reads the same list of hidden folders.
-    const std::vector<std::string> names = shell::read_all_names(kFileList);
-    size_t next = 0;
-    while (next < names.size()) {
-        for (const Folder& folder : queue_batch(drive, names, next)) clean_folder(drive, folder);
+    HiddenFolders hidden;
+    // file.txt stays: step 4 reads the same list of hidden folders.
+    const shell::Listing list = shell::open_listing(kFileList, true);
+    hidden.listed = list.opened;
+    int number = 0;
+    for (const std::string& name : list.names) {
+        HiddenFolder folder;
+        folder.name = name;
+        folder.verdict =
+            shell::check_entry(name, shell::root_path(drive, name), shell::Kind::kFolder, shell::Visibility::kHidden);
+        if (folder.verdict == shell::Verdict::kAccepted) {
+            // All files directly inside it; the program picks the programs.
+            folder.work_file = folder_list(++number);
+            shell::queue_listing(shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
+                                               folder.work_file.c_str()),
+                                 folder.work_file);
+        }
+        hidden.folders.push_back(folder);
     }
+    return hidden;
+}
+
+void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden) {
+    shell::say(text::kStep3Heading);
+    if (!hidden.listed) {
+        shell::say(shell::format(text::kWorkFileUnreadable, kFileList));
+        return;
+    }
+    for (const HiddenFolder& folder : hidden.folders) clean_folder(root.text[0], folder);
 }
 
 }  // namespace scan

@@ -10,11 +10,15 @@
 
 namespace scan {
 
+void queue_hidden_root_listing(const DriveRoot& root) {
+    shell::queue_listing("dir /ah-d /b " + shell::executable_patterns(root.text[0], "") + " > " + kRootProgramList,
+                         kRootProgramList);
+}
+
 void remove_hidden_root_executables(const DriveRoot& root) {
     const char drive = root.text[0];
     shell::say(text::kStep2Heading);
-    shell::queue_listing("dir /ah-d /b " + shell::executable_patterns(drive, "") + " > " + kFileList, kFileList);
-    shell::for_each_name(kFileList, [drive](const std::string& name) {
+    shell::for_each_name(kRootProgramList, [drive](const std::string& name) {
         // Wildcards also match 8.3 short names: keep only real executables.
         if (!shell::has_executable_extension(name)) return;
         if (name == "NTDETECT.COM") return;

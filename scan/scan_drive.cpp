@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "scan/steps.h"
 #include "shell/entry.h"
 #include "shell/listing.h"
@@ -8,23 +11,47 @@
 
 namespace scan {
 
+const char* const kAutorunList = "file_inf.txt";
+const char* const kRootProgramList = "file_exe.txt";
 const char* const kFileList = "file.txt";
 const char* const kCompareList = "file_cmp.txt";
-const char* const kVisibleList = "dir_1.txt";
-const char* const kHiddenList = "dir_2.txt";
 const char* const kShortcutList = "file_lnk.txt";
 const char* const kHiddenProgramList = "file_hid.txt";
 
-std::string visible_list(int slot) { return shell::format("dir_1_%d.txt", slot); }
-std::string hidden_list(int slot) { return shell::format("dir_2_%d.txt", slot); }
+std::string folder_list(int number) { return shell::format("dir_%d.txt", number); }
+
+namespace {
+
+const char* const kFixedWorkFiles[] = {kAutorunList,  kRootProgramList, kFileList,
+                                       kCompareList, kShortcutList,    kHiddenProgramList};
+
+// True when text[at..] is one or more digits followed by end.
+bool digits_then(const std::string& text, size_t at, const std::string& end) {
+    size_t digits = 0;
+    while (at + digits < text.size() && text[at + digits] >= '0' && text[at + digits] <= '9') ++digits;
+    return digits > 0 && text.compare(at + digits, std::string::npos, end) == 0;
+}
+
+}  // namespace
+
+bool is_work_file(const std::string& name) {
+    for (const char* fixed : kFixedWorkFiles) {
+        if (name == fixed) return true;
+    }
+    if (name.compare(0, 4, "dir_") != 0) return false;
+    // dir_<n>.txt, and dir_1_<n>.txt or dir_2_<n>.txt of earlier versions.
+    if (digits_then(name, 4, ".txt")) return true;
+    return (name.compare(4, 2, "1_") == 0 || name.compare(4, 2, "2_") == 0) && digits_then(name, 6, ".txt");
+}
 
 std::vector<std::string> all_work_files() {
-    std::vector<std::string> files = {kFileList,   kCompareList,  kVisibleList,
-                                      kHiddenList, kShortcutList, kHiddenProgramList};
-    for (int slot = 1; slot <= kFolderSlots; ++slot) {
-        files.push_back(visible_list(slot));
-        files.push_back(hidden_list(slot));
+    std::vector<std::string> numbered;
+    for (const std::string& name : platform::names_in_current_folder("dir_")) {
+        if (is_work_file(name)) numbered.push_back(name);
     }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> files(std::begin(kFixedWorkFiles), std::end(kFixedWorkFiles));
+    files.insert(files.end(), numbered.begin(), numbered.end());
     return files;
 }
 
@@ -43,10 +70,20 @@ void scan_drive(const DriveRoot& root) {
         }
     }
     if (!cleared) return;
+    // First start: the listings that no deletion can change (autorun.inf is no
+    // program, and a deleted file is no folder).
+    queue_autorun_listing(root);
+    queue_hidden_root_listing(root);
+    queue_hidden_folder_list(root);
     check_autorun(root);
     remove_hidden_root_executables(root);
-    clean_hidden_directories(root);
+    // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
+    // the root's programs, which must no longer hold what step 2 deleted.
+    const HiddenFolders hidden = queue_hidden_folder_listings(root);
+    queue_root_program_listing(root);
+    clean_hidden_directories(root, hidden);
     remove_directory_lookalikes(root);
+    // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     report_remaining_executables(root);
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/entry.h"
+
 namespace scan {
 
 // One entry of the drive list: letter, ':', '\', zero, then two zero bytes.
@@ -12,38 +14,62 @@ struct DriveRoot {
 };
 
 // The work files, in the current directory.
-extern const char* const kFileList;      // "file.txt"
-extern const char* const kCompareList;   // "file_cmp.txt"
-extern const char* const kVisibleList;   // "dir_1.txt"
-extern const char* const kHiddenList;    // "dir_2.txt"
-extern const char* const kShortcutList;       // "file_lnk.txt"
-extern const char* const kHiddenProgramList;  // "file_hid.txt"
+extern const char* const kAutorunList;        // "file_inf.txt": step 1
+extern const char* const kRootProgramList;    // "file_exe.txt": step 2
+extern const char* const kFileList;           // "file.txt": the hidden folders, then step 5's .exe files
+extern const char* const kCompareList;        // "file_cmp.txt": step 4
+extern const char* const kShortcutList;       // "file_lnk.txt": step 5
+extern const char* const kHiddenProgramList;  // "file_hid.txt": step 5
 
-// Step 3 lists many hidden folders in one start, each into a pair of work
-// files of its own: "dir_1_<slot>.txt" (files neither hidden nor system) and
-// "dir_2_<slot>.txt" (hidden files), slot 1 to kFolderSlots.
-const int kFolderSlots = 64;
-std::string visible_list(int slot);
-std::string hidden_list(int slot);
+// Step 3 lists each hidden folder into a work file of its own, "dir_<n>.txt",
+// n from 1, since many folders are listed in one start of cmd.exe.
+std::string folder_list(int number);
 
-// Every work file a drive's scan may leave behind when it is stopped, the
-// unnumbered dir_1.txt and dir_2.txt of earlier versions included.
+// True for a name that a scan may leave in the current folder when it is
+// stopped: the work files above, and the dir_1.txt, dir_2.txt,
+// dir_1_<n>.txt and dir_2_<n>.txt of earlier versions.
+bool is_work_file(const std::string& name);
+
+// Every work file a scan may have left in the current folder.
 std::vector<std::string> all_work_files();
 
-// Clears the work files, prints the drive line and runs the five steps in order.
+// Clears the work files, prints the drive line and runs the five steps in
+// order. Each listing is queued as soon as nothing it depends on is still to
+// run, so that the drive takes as few starts of cmd.exe as can be.
 void scan_drive(const DriveRoot& root);
 
-// Deletes a hidden, readable autorun.inf in the root.
+// Step 1: deletes a hidden, readable autorun.inf in the root.
+void queue_autorun_listing(const DriveRoot& root);
 void check_autorun(const DriveRoot& root);
-// Deletes hidden executables in the root, except NTDETECT.COM.
+
+// Step 2: deletes hidden executables in the root, except NTDETECT.COM.
+void queue_hidden_root_listing(const DriveRoot& root);
 void remove_hidden_root_executables(const DriveRoot& root);
-// Deletes the executables directly inside each hidden folder of the root, and
-// leaves the list of hidden folders in file.txt for the next step.
-void clean_hidden_directories(const DriveRoot& root);
-// Deletes each root "X.exe" where X is a hidden folder.
+
+// Step 3: deletes the executables directly inside each hidden folder of the
+// root, and leaves the list of hidden folders in file.txt for step 4.
+struct HiddenFolder {
+    std::string name;
+    shell::Verdict verdict = shell::Verdict::kUnexamined;  // its look before its listing
+    std::string work_file;                                 // its listing, when accepted
+};
+struct HiddenFolders {
+    bool listed = false;  // file.txt could be read
+    std::vector<HiddenFolder> folders;
+};
+void queue_hidden_folder_list(const DriveRoot& root);
+// Reads the list, looks at each folder and queues the listing of each one
+// that passes. Says nothing: step 3's lines come with its heading.
+HiddenFolders queue_hidden_folder_listings(const DriveRoot& root);
+void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden);
+
+// Step 4: deletes each root "X.exe" where X is a hidden folder. Its listing
+// must come after step 2's deletions.
+void queue_root_program_listing(const DriveRoot& root);
 void remove_directory_lookalikes(const DriveRoot& root);
-// Lists the .exe files still in the root, the shortcuts in the root and its
-// hidden programs of other kinds, with a warning.
+
+// Step 5: lists the .exe files still in the root, the shortcuts in the root
+// and its hidden programs of other kinds, with a warning.
 void report_remaining_executables(const DriveRoot& root);
 
 }  // namespace scan

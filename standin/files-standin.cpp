@@ -1,6 +1,7 @@
 // Single-file looks for the stand-in: Windows paths resolved on the mapped Linux folders.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -67,6 +68,18 @@ bool file_exists(const std::string& path) {
     // Names are taken literally: "*" and "?" are not patterns here.
     std::string linux_path;
     return !too_long_to_look_at(path) && standin::resolve_existing(path, linux_path);
+}
+
+std::vector<std::string> names_in_current_folder(const std::string& prefix) {
+    std::vector<std::string> names;
+    DIR* folder = opendir(".");
+    if (folder == nullptr) return names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    closedir(folder);
+    return names;
 }
 
 }  // namespace platform
