@@ -45,9 +45,9 @@ FORBIDDEN_CHARS = set('\\/:*?"<>|%')
 ATTR_BITS = {"r": 0x1, "h": 0x2, "s": 0x4}
 MAX_NAME_BYTES = 200
 MAX_ENTRIES = 60
-# Files the program writes in its working folder, which decoys must not use: step 3 numbers its pairs,
-# dir_1_<n>.txt and dir_2_<n>.txt.
-WORK_FILE_PATTERN = re.compile(r"(file|file_cmp|dir_1|dir_2|dir_[12]_[0-9]+)\.txt")
+# Files the program writes in its working folder, which decoys must not use: step 3 numbers its listings,
+# dir_<n>.txt, and earlier versions left dir_1_<n>.txt and dir_2_<n>.txt.
+WORK_FILE_PATTERN = re.compile(r"(file|file_[a-z]+|dir_[0-9]+|dir_[12]_[0-9]+)\.txt")
 # Complaints of the command interpreter that only a mangled command line produces (the stand-in's and
 # Windows' wording, and Wine's).
 BROKEN_COMMAND_SIGNS = ("is not recognized", "Invalid switch", "Parameter format not correct",
@@ -587,9 +587,9 @@ WARNING_LINES = ["\u8b66\u544a: \u627e\u5230\u53ef\u7591\u57f7\u884c\u6a94",
 
 
 def free_slot(command):
-    """A command with the number of its folder's pair of work files made free: slots go to the hidden folders in
-    the order of their listing, which is Wine's own. The folder's path stays in the command."""
-    return re.sub(r"> dir_([12])_[0-9]+\.txt$", r"> dir_\1_N.txt", command)
+    """A command with the number of its folder's work file made free: numbers go to the hidden folders in the
+    order of their listing, which is Wine's own. The folder's path stays in the command."""
+    return re.sub(r"> dir_[0-9]+\.txt$", r"> dir_N.txt", command)
 
 
 def native_as_wine(lines, wine_only):

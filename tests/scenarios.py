@@ -187,14 +187,14 @@ def expected_left(entries, deleted):
 
 
 def any_slot(command):
-    """A numbered work file of step 3 ("dir_1_3.txt") with its number as "#": which folder of a listing gets
-    which pair of work files follows the listing's order, which is free in an any_order block."""
-    return re.sub(r"\bdir_([12])_[0-9]+\.txt\b", r"dir_\1_#.txt", command) if isinstance(command, str) else command
+    """A numbered work file of step 3 ("dir_3.txt") with its number as "#": which folder of a listing gets
+    which work file follows the listing's order, which is free in an any_order block."""
+    return re.sub(r"\bdir_[0-9]+\.txt\b", r"dir_#.txt", command) if isinstance(command, str) else command
 
 
 def matches(expected, actual):
-    """expected: items and {"any_order": [...]} blocks; actual: a flat list. In a block, "dir_1_#.txt" and
-    "dir_2_#.txt" stand for a work file of any number."""
+    """expected: items and {"any_order": [...]} blocks; actual: a flat list. In a block, "dir_#.txt" stands
+    for a work file of any number."""
     pos = 0
     for item in expected:
         if isinstance(item, dict):
