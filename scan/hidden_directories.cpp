@@ -82,7 +82,7 @@ void clean_folder(char drive, const Folder& folder) {
         shell::say_left_for_user(path, folder.verdict);
         return;
     }
-    shell::say(shell::format(text::kScanning, shell::for_console(path).c_str()));
+    shell::say(shell::format(text::kScanning, path.c_str()));
     remove_listed(drive, folder.name, visible_list(folder.slot), shell::Visibility::kPlain, "/f");
     remove_listed(drive, folder.name, hidden_list(folder.slot), shell::Visibility::kHidden, "/ah /f");
 }
