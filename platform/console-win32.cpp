@@ -1,6 +1,8 @@
-// Big5 for the console through the system's own code page 950 table.
+// A console window gets Unicode through WriteConsoleW; files and pipes get
+// Big5 through the system's own code page 950 table.
 #include "platform/console.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include "text/unicode.h"
@@ -31,14 +33,48 @@ std::string to_big5(const std::string& utf8) {
 
 namespace {
 
-bool is_console(DWORD which) {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+HANDLE handle_of(std::FILE* stream) {
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0) return INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
-bool stdout_is_console() { return is_console(STD_OUTPUT_HANDLE); }
-bool stderr_is_console() { return is_console(STD_ERROR_HANDLE); }
+bool is_console(std::FILE* stream) {
+    DWORD mode = 0;
+    const HANDLE handle = handle_of(stream);
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool write_console(std::FILE* stream, const std::u16string& text) {
+    const HANDLE handle = handle_of(stream);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+    std::fflush(stream);
+    // A line end as a text-mode stream writes it.
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char16_t unit : text) {
+        if (unit == u'\n') out += L'\r';
+        out += static_cast<wchar_t>(unit);
+    }
+    // Pieces the console takes in one call on every version of Windows; a
+    // surrogate pair stays in one piece.
+    const size_t kPiece = 4096;
+    size_t done = 0;
+    while (done < out.size()) {
+        size_t size = out.size() - done < kPiece ? out.size() - done : kPiece;
+        if (done + size < out.size() && is_high_surrogate(out[done + size - 1])) --size;
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, out.data() + done, static_cast<DWORD>(size), &written, nullptr) ||
+            written == 0) {
+            return done != 0;  // what was shown stays shown; nothing shown: the caller writes it otherwise
+        }
+        done += written;
+    }
+    return true;
+}
 
 }  // namespace platform

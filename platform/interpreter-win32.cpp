@@ -12,6 +12,7 @@
 // UTF-16 too, unchanged by any code page.
 #include "platform/interpreter.h"
 
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -197,6 +198,17 @@ bool run_through_pipes(const std::string& command, Input input, const Streams& s
     return true;
 }
 
+// A number in decimal digits. (wsprintfW would bring in USER32.dll, and with
+// it the window system, for one name.)
+std::wstring decimal(unsigned long number) {
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + number % 10));
+        number /= 10;
+    } while (number != 0);
+    return digits;
+}
+
 // A temporary file that takes what the interpreter writes to one stream. A
 // write to a file is one system call for cmd.exe; a write to a pipe also wakes
 // our reader, once for every message of a chain (a "File Not Found" for every
@@ -208,10 +220,10 @@ HANDLE open_capture() {
     if (length == 0 || length > MAX_PATH) return nullptr;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        wchar_t path[MAX_PATH + 64];
-        wsprintfW(path, L"%snodrel-%lu-%u.tmp", folder, GetCurrentProcessId(), ++counter);
+        const std::wstring path = std::wstring(folder, length) + L"nodrel-" + decimal(GetCurrentProcessId()) + L"-" +
+                                  decimal(++counter) + L".tmp";
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD error = GetLastError();  // a name taken: try the next

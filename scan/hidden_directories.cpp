@@ -62,7 +62,7 @@ void clean_folder(char drive, const HiddenFolder& folder) {
         shell::say_left_for_user(path, folder.verdict);
         return;
     }
-    shell::say(shell::format(text::kScanning, shell::for_console(path).c_str()));
+    shell::say(shell::format(text::kScanning, path.c_str()));
     const shell::Listing listing = shell::open_listing(folder.work_file);
     if (!listing.opened) return;
     const Condemned condemned = sort_programs(drive, folder.name, listing.names);

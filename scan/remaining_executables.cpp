@@ -60,7 +60,7 @@ void report_remaining_executables(const DriveRoot& root) {
         readable = readable && listing.opened;
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
-            shell::say(shell::format(text::kFound, shell::for_console(shell::root_path(drive, name)).c_str()));
+            shell::say(shell::format(text::kFound, shell::root_path(drive, name).c_str()));
             found = true;
         }
         shell::delete_work_file(list.work_file);

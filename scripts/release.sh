@@ -51,9 +51,11 @@ Nodrel {version} for {bits} Windows
 
 Nodrel removes autorun-style malware (a hidden autorun.inf, hidden programs,
 programs named like the folders they hid) from USB sticks and other drives.
-Plug in the stick and start nodrel.exe, with no arguments, from a console in
-code page 950 ("chcp 950" first if the text is garbled); read the report and
-press a key. It never scans the system drive or A:, and needs no DLL.
+Plug in the stick and start nodrel.exe, with no arguments (a double click will
+do); read the report and press a key. In a console window its Chinese text reads
+right whatever the console's code page; written to a file (nodrel.exe > log.txt)
+or a pipe it is Big5 (code page 950). It never scans the system drive or A:,
+and needs no DLL.
 guide.zh-TW.txt is the user's guide, in Traditional Chinese.
 
 To check the download, compare its SHA-256 sums with SHA256SUMS, published with

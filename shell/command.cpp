@@ -42,10 +42,10 @@ Relay& relay_of_stderr() {
 // Big5; on a console it writes there itself.
 platform::Streams interpreter_streams() {
     platform::Streams streams;
-    if (!platform::stdout_is_console()) {
+    if (!platform::is_console(stdout)) {
         streams.out = [](const char* bytes, size_t size) { relay_bytes(relay_of_stdout(), bytes, size); };
     }
-    if (!platform::stderr_is_console()) {
+    if (!platform::is_console(stderr)) {
         streams.err = [](const char* bytes, size_t size) { relay_bytes(relay_of_stderr(), bytes, size); };
     }
     return streams;
@@ -117,7 +117,7 @@ void remove_entry(const char* switches, const std::string& path) {
     // file is really gone.
     say_later([path] {
         const char* report = platform::file_exists(path) ? text::kNotRemoved : text::kRemoved;
-        return format(report, for_console(path).c_str());
+        return format(report, path.c_str());
     });
 }
 

@@ -107,7 +107,7 @@ void say_left_for_user(const std::string& path, Verdict why) {
     const char* line = text::kUnexaminedLeftForUser;
     if (why == Verdict::kUnsafeName) line = text::kNameLeftForUser;
     if (why == Verdict::kLeadsElsewhere) line = text::kLinkLeftForUser;
-    say(format(line, for_console(path).c_str()));
+    say(format(line, path.c_str()));
 }
 
 bool accept_entry(const std::string& name, const std::string& path, Kind kind, Visibility visibility) {

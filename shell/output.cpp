@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
+#include "shell/console.h"
 
 namespace shell {
 
@@ -26,15 +26,6 @@ std::string format(const char* pattern, ...) {
     return result;
 }
 
-std::string for_console(const std::string& utf8) {
-    std::string shown = platform::to_big5(utf8);
-    for (char& c : shown) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return shown;
-}
-
 namespace {
 
 std::vector<std::function<std::string()>>& held() {
@@ -42,10 +33,7 @@ std::vector<std::function<std::string()>>& held() {
     return lines;
 }
 
-void write_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
+void write_line(const std::string& line) { shell::write_line(stdout, line); }
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The program's console output: one function for every line it prints.
+// The program's output: one function for every line it prints.
 #pragma once
 
 #include <functional>
@@ -9,12 +9,9 @@ namespace shell {
 // printf-style formatting into a string of any length.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
-// A path or name (UTF-8) as the console shows it: Big5, with "?" for each
-// character Big5 lacks and for each control character, so that a name can
-// never break a line. For display only: what is shown is never fed back.
-std::string for_console(const std::string& utf8);
-
-// Writes one line to stdout, or holds it back behind the lines already held.
+// Writes one line (UTF-8) to stdout, or holds it back behind the lines
+// already held. A name in it is shown as shell/console.h says: a control
+// character (a line end) as "?", so that a name can never break a line.
 void say(const std::string& line);
 
 // Holds back a line that can only be made once the commands queued so far

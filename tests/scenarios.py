@@ -48,9 +48,12 @@ Scenario file fields:
   work_on       a drive letter: the program runs in that drive's root instead of a folder of its own.
   marker_absent paths relative to the working folder that must not exist after the run.
   terminal_modes under Wine, runs more in these TERMINAL_MODES of tests/wine_executor.py: stdin and stdout are a
-                terminal, as at a console window. There what the terminal shows is checked, not bytes: as many
-                lines as expected, no NUL, and at the end PAUSE's prompt exactly as cmd.exe shows it there
-                itself (it writes to a console itself; nothing of it passes through the program).
+                terminal, as at a console window. There what the terminal shows is checked, not bytes: the lines
+                of console_stdout, exactly, no NUL, and at the end PAUSE's prompt exactly as cmd.exe shows it
+                there itself (it writes to a console itself; nothing of it passes through the program).
+  console_stdout the lines as a console window shows them, in the form of stdout, when they differ from stdout:
+                a console shows every character of a name, except control characters and those that reorder or
+                hide text (bidirectional controls, zero-width ones), shown as "?". Default: stdout.
   merge_stderr  true: the program's stderr goes to the same pipe or file as its stdout, so cmd.exe's complaints
                 come between the lines. The lines compared are then only those the scenario expects (in order);
                 the whole output must still be Big5.
@@ -425,15 +428,31 @@ def check_files(scn, tree, drives, places):
     return problems
 
 
+def console_line(item):
+    """The text of one expected line as a console shows it (a str or {"cmd": ..., "line": ...}), or an any_order
+    block."""
+    if isinstance(item, str):
+        return item
+    if "any_order" in item:
+        return {"any_order": [console_line(x) for x in item["any_order"]]}
+    return item["cmd"] + item["line"]
+
+
+def expected_console_lines(scn):
+    start = [line.format(scn.get("system_shown", "C")) if "{}" in line else line for line in START_LINES]
+    return [console_line(x) for x in start + scn.get("console_stdout", scn["stdout"])]
+
+
 def check_terminal(scn, shown, lines, rest, prompt):
-    """Problems with what a terminal showed of a run: the program's lines (the terminal shows them as the
-    console's code page makes of their Big5 bytes), then PAUSE's prompt as cmd.exe itself shows it there."""
+    """Problems with what a terminal showed of a run (UTF-8 text): the program's lines, every character as
+    expected, then PAUSE's prompt as cmd.exe itself shows it there."""
     problems = []
     if b"\0" in shown:
         problems.append("the terminal shows NUL bytes")
-    want = len(flatten(expected_stdout_lines(scn)))
-    if len(lines) != want:
-        problems.append("the terminal shows %d lines, not %d: %r" % (len(lines), want, shown))
+    want = expected_console_lines(scn)
+    got = [line.decode("utf-8", errors="backslashreplace") for line in lines]
+    if not matches(want, got):
+        problems.append("the terminal shows other lines:\n" + diff_text(flatten(want), got, None, None))
     if rest != prompt:
         problems.append("after the last line the terminal shows %r, not PAUSE's prompt as cmd.exe shows it "
                         "there: %r" % (rest, prompt))

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Reads the version record back from each nodrel.exe given and checks every field.
+"""Reads the version record back from each nodrel.exe given and checks every field, and the header fields that
+decide where the program runs: the DLLs it imports and its subsystem.
 
 Usage: /usr/bin/python3 tests/version_record.py build/win64/nodrel.exe [build/win32/nodrel.exe ...]
 Exits 1 and prints each difference when any field is not as shipped.
@@ -37,15 +38,43 @@ STRINGS = {
 TRANSLATION = {b"Translation": "0x0409 0x04e4"}
 
 
+# Only the system's own DLLs that every Windows has, and no window system: a console program that imports
+# USER32.dll connects to it at every start.
+IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+SUBSYSTEM_CONSOLE = 3
+# The oldest Windows of each architecture stays supported: Windows NT 4.0 for i686, Windows Server 2003 and
+# XP x64 (5.2) for x86_64.
+SUBSYSTEM_VERSION = {0x14C: (4, 0), 0x8664: (5, 2)}
+
+
+def header_differences(pe):
+    """The differences in the imported DLLs and the subsystem."""
+    found = []
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    imports = sorted(entry.dll.decode("ascii", "replace") for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+    if sorted(name.lower() for name in imports) != sorted(IMPORTS):
+        found.append(f"imports {imports}, expected only {sorted(IMPORTS)}")
+    header = pe.OPTIONAL_HEADER
+    if header.Subsystem != SUBSYSTEM_CONSOLE:
+        found.append(f"Subsystem: {header.Subsystem}, expected {SUBSYSTEM_CONSOLE} (console)")
+    machine = pe.FILE_HEADER.Machine
+    version = (header.MajorSubsystemVersion, header.MinorSubsystemVersion)
+    if machine not in SUBSYSTEM_VERSION:
+        found.append(f"Machine: {machine:#x}, expected i386 or AMD64")
+    elif version != SUBSYSTEM_VERSION[machine]:
+        found.append("subsystem version %d.%d, expected %d.%d" % (version + SUBSYSTEM_VERSION[machine]))
+    return found
+
+
 def differences(path):
     """Returns a list of texts, one per field that is not as expected."""
     try:
         pe = pefile.PE(path)
     except (OSError, pefile.PEFormatError) as error:
         return [f"cannot read as a PE file: {error}"]
-    found = []
+    found = header_differences(pe)
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
-        return ["no version record"]
+        return found + ["no version record"]
     if len(pe.VS_FIXEDFILEINFO) != 1:
         found.append(f"{len(pe.VS_FIXEDFILEINFO)} version records, expected 1")
 
@@ -92,11 +121,11 @@ def main(paths):
         found = differences(path)
         if found:
             failed = True
-            print(f"{path}: version record differs")
+            print(f"{path}: version record or header differs")
             for text in found:
                 print(f"  {text}")
         else:
-            print(f"{path}: version record as expected")
+            print(f"{path}: version record, imports and subsystem as expected")
     return 1 if failed else 0
 
 

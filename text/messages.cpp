@@ -1,4 +1,5 @@
-// Written as UTF-8; the build compiles these literals to Big5.
+// UTF-8 text; shell/console.cpp shows it as Unicode on a console and writes
+// it as Big5 to a file or a pipe, so every character must be one Big5 has.
 #include "text/messages.h"
 
 namespace text {

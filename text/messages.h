@@ -1,4 +1,5 @@
-// Every console text of the program. The bytes are Big5 (code page 950).
+// Every text the program prints, in UTF-8. Each has a Big5 (code page 950)
+// form, which files and pipes get.
 #pragma once
 
 namespace text {

@@ -1,10 +1,12 @@
-// Each message's bytes must be the Big5 form of its Chinese text, converted
-// here independently with iconv.
+// Each message is its Chinese text in UTF-8, and what a file or a pipe gets
+// of it is exactly its Big5 form, converted here independently with iconv:
+// no character of a message may be one Big5 lacks.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
+#include "shell/console.h"
 #include "text/messages.h"
 
 namespace {
@@ -26,7 +28,7 @@ std::string to_big5(const std::string& utf8) {
 }
 
 struct Message {
-    const char* const* bytes;
+    const char* const* bytes;  // the program's own
     const char* utf8;
 };
 
@@ -61,15 +63,18 @@ const Message kMessages[] = {
     {&text::kWorkFileStuck, "無法刪除舊的工作檔 %s，略過此磁碟。"},
 };
 
-TEST(Text, EveryMessageIsItsBig5Form) {
+TEST(Text, EveryMessageGoesToAFileAsItsBig5Form) {
     for (const Message& message : kMessages) {
-        EXPECT_EQ(std::string(*message.bytes), to_big5(message.utf8)) << message.utf8;
+        EXPECT_EQ(std::string(*message.bytes), message.utf8);
+        const std::string written = shell::file_form(*message.bytes, shell::Layout::kLine);
+        EXPECT_EQ(written, to_big5(message.utf8)) << message.utf8;
+        EXPECT_EQ(written.find('?'), std::string::npos) << message.utf8;
     }
 }
 
 TEST(Text, ClosingLineHasKnownBytes) {
     // Checked by hand against the code page 950 table.
-    EXPECT_EQ(std::string(text::kScanFinished),
+    EXPECT_EQ(shell::file_form(text::kScanFinished, shell::Layout::kLine),
               "\xb1\xbd\xb4\x79\xb5\x7b\xa7\xc7\xb5\xb2\xa7\xf4\xa1\x43");
 }
 
