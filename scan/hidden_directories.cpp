@@ -97,7 +97,11 @@ void clean_hidden_directories(const DriveRoot& root) {
     const std::vector<std::string> names = shell::read_all_names(kFileList);
     size_t next = 0;
     while (next < names.size()) {
-        for (const Folder& folder : queue_batch(drive, names, next)) clean_folder(drive, folder);
+        for (const Folder& folder : queue_batch(drive, names, next)) {
+            // A start that ran past its time limit ends the drive's scan.
+            if (shell::start_past_limit() != platform::Ending::kEnded) return;
+            clean_folder(drive, folder);
+        }
     }
 }
 

@@ -28,7 +28,9 @@ std::string hidden_list(int slot);
 // unnumbered dir_1.txt and dir_2.txt of earlier versions included.
 std::vector<std::string> all_work_files();
 
-// Clears the work files, prints the drive line and runs the five steps in order.
+// Clears the work files, prints the drive line and runs the five steps in
+// order. When a start of the interpreter runs past its time limit, the steps
+// after it are skipped, with a line that says so.
 void scan_drive(const DriveRoot& root);
 
 // Deletes a hidden, readable autorun.inf in the root.
