@@ -28,10 +28,9 @@ inline std::string join_chain(const std::vector<std::string>& commands) {
 const size_t kMaxCommandUnits = 8000;
 
 // A start of the interpreter that has not ended after this many seconds is
-// stopped: far beyond any sound start (the slowest measured, 8,000 units of
-// commands on a large stick, takes about a second), so that a start that never
-// ends cannot hold the run for ever. PAUSE, which waits for the user, has no
-// limit.
+// stopped, so that a start that never ends cannot hold the run for ever: far
+// beyond any sound start (the slowest of the Wine benchmark takes a fifth of
+// a second). PAUSE, which waits for the user, has no limit.
 const unsigned kTimeLimitSeconds = 120;
 
 // How a start of the interpreter ended.

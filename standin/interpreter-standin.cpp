@@ -140,7 +140,12 @@ bool read_until(int fds[2], std::string* texts[2], long deadline) {
 Ending run_hanging_start(const std::vector<std::string>& commands, size_t hang_at, const Streams& streams) {
     const std::vector<std::string> before(commands.begin(), commands.begin() + static_cast<long>(hang_at));
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
-    if ((streams.out && pipe(out_pipe) != 0) || (streams.err && pipe(err_pipe) != 0)) return Ending::kEnded;
+    if ((streams.out && pipe(out_pipe) != 0) || (streams.err && pipe(err_pipe) != 0)) {
+        for (int fd : {out_pipe[0], out_pipe[1]}) {
+            if (fd >= 0) close(fd);
+        }
+        return Ending::kEnded;  // not started: nothing ran
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t parent = getpid();
