@@ -6,8 +6,9 @@
 
 Each scenario builds drive trees in a throwaway folder, runs the program with
 empty input, and compares exactly: the stdout bytes (Big5; CRLF under Wine),
-the entries left on every drive and in the working folder, and the command
-lines the program sent. The folder is kept when the scenario fails.
+the entries left on every drive and in the working folder, the command
+lines the program sent, and its exit status, which is always 0. The folder
+is kept when the scenario fails.
 
 Scenario file fields:
   drives        {"E": "removable", ...}; types: removable fixed remote cdrom ramdisk noroot, and (natively)
@@ -359,7 +360,7 @@ class NativeExecutor:
         proc = subprocess.run(command, cwd=workdir, env=env, input=b"", stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT if scn.get("merge_stderr") else subprocess.DEVNULL,
                               timeout=timeout)
-        return proc.stdout, read_transcript(transcript)
+        return proc.stdout, read_transcript(transcript), proc.returncode
 
     def leftover_captures(self):
         """The stand-in hands the interpreter's output over in memory: it makes no temporary files."""
@@ -402,7 +403,7 @@ class WineRun:
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
-        return result
+        return result + (self.wine.last_returncode,)
 
     def leftover_captures(self):
         """Files in which the program caught what cmd.exe wrote and that are still there: each must go with the
@@ -504,16 +505,17 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:
                 raise Skip("cannot set the immutable flag on a folder here (needs root on ext4)")
-        stdout, commands = executor.run(scn, drives, workdir, transcript, mode, canary)
+        stdout, commands, status = executor.run(scn, drives, workdir, transcript, mode, canary)
     finally:
         for folder in locked:
             subprocess.run(["chattr", "-i", folder], stderr=subprocess.DEVNULL)
 
-    problems = []
+    # The program always exits with status 0.
+    problems = [] if status == 0 else ["the program exited with status %r, not 0" % status]
     prompt = executor.pause_prompt(mode)
     lines, rest = split_stdout(stdout, executor.newline)
     if mode is not None and mode.endswith("/terminal"):
-        problems = check_terminal(scn, stdout, lines, rest, prompt) + check_files(scn, tree, drives, places)
+        problems += check_terminal(scn, stdout, lines, rest, prompt) + check_files(scn, tree, drives, places)
         if not problems:
             executor.release_system_folder(places["system"])
         return problems
