@@ -12,7 +12,6 @@
 // UTF-16 too, unchanged by any code page.
 #include "platform/interpreter.h"
 
-#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -122,80 +121,41 @@ HANDLE start_interpreter(const std::string& command, Input input, HANDLE child_s
     return process.hProcess;
 }
 
-// A pipe from the interpreter to us: only the write end is inheritable, so
-// the child never holds the read end.
-struct Pipe {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-};
-
-bool open_pipe(Pipe& pipe) {
-    if (!CreatePipe(&pipe.read_end, &pipe.write_end, nullptr, 0)) return false;
-    if (SetHandleInformation(pipe.write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return true;
-    CloseHandle(pipe.read_end);
-    CloseHandle(pipe.write_end);
-    pipe = Pipe();
-    return false;
+// Ends a start that ran past the time limit: the interpreter we started, and
+// nothing else. Termination completes asynchronously; an interpreter that is
+// still there after a short while is left, and may still act.
+Ending stop_start(HANDLE process) {
+    const DWORD kStopWaitMs = 5000;
+    TerminateProcess(process, ERROR_TIMEOUT);
+    return WaitForSingleObject(process, kStopWaitMs) == WAIT_OBJECT_0 ? Ending::kStopped : Ending::kNotStopped;
 }
+
+const DWORD kTimeLimitMs = kTimeLimitSeconds * 1000;
+
+// Waits for a start to end, up to the time limit; past it, ends it.
+Ending await_start(HANDLE process) {
+    if (WaitForSingleObject(process, kTimeLimitMs) == WAIT_OBJECT_0) return Ending::kEnded;
+    return stop_start(process);
+}
+
+// One stream of the interpreter, coming to us through a pipe of its own: a
+// named pipe, whose end of ours is read with overlapped reads, so that one
+// thread waits at once for both streams, the interpreter's end and the time
+// limit, and a read can be given up (an interpreter that cannot be ended
+// keeps its end of the pipe open).
+struct PipeStream {
+    HANDLE ours = nullptr;    // read, overlapped; never inherited
+    HANDLE child = nullptr;   // write, inheritable; closed once the child has started
+    OVERLAPPED overlapped{};  // its event is signaled when a read completes
+    char buffer[4096];
+    const StreamReader* reader = nullptr;
+    bool pending = false;  // a read is under way
+    bool ended = true;     // no more reads: the writers are gone, or we gave up
+};
 
 void close_handle(HANDLE& handle) {
-    if (handle != nullptr) CloseHandle(handle);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     handle = nullptr;
-}
-
-// Hands everything that comes through the pipe to the reader, until the
-// interpreter closes its end.
-void pump(HANDLE read_end, const StreamReader& reader) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) reader(buffer, got);
-}
-
-struct PumpJob {
-    HANDLE read_end;
-    const StreamReader* reader;
-};
-
-DWORD WINAPI pump_thread(void* job) {
-    const PumpJob* pump_job = static_cast<const PumpJob*>(job);
-    pump(pump_job->read_end, *pump_job->reader);
-    return 0;
-}
-
-// Runs one command line to completion. A stream with a reader goes through a
-// pipe of its own, read while the interpreter runs so that it never blocks on
-// a full pipe; stderr's on a thread of its own when both are read.
-bool run_through_pipes(const std::string& command, Input input, const Streams& streams) {
-    Pipe out, err;
-    if ((streams.out && !open_pipe(out)) || (streams.err && !open_pipe(err))) {
-        close_handle(out.read_end);
-        close_handle(out.write_end);
-        return false;
-    }
-    HANDLE process = start_interpreter(command, input, out.write_end, err.write_end);
-    // Our copies of the write ends must go, or the end of the output never comes.
-    close_handle(out.write_end);
-    close_handle(err.write_end);
-    if (process == nullptr) {
-        close_handle(out.read_end);
-        close_handle(err.read_end);
-        return false;
-    }
-    PumpJob err_job = {err.read_end, &streams.err};
-    HANDLE err_thread = nullptr;
-    if (streams.out && streams.err) err_thread = CreateThread(nullptr, 0, pump_thread, &err_job, 0, nullptr);
-    if (streams.out) pump(out.read_end, streams.out);
-    if (err_thread != nullptr) {
-        WaitForSingleObject(err_thread, INFINITE);
-        CloseHandle(err_thread);
-    } else if (streams.err) {
-        pump(err.read_end, streams.err);  // alone, or when no thread could start
-    }
-    close_handle(out.read_end);
-    close_handle(err.read_end);
-    WaitForSingleObject(process, INFINITE);
-    CloseHandle(process);
-    return true;
 }
 
 // A number in decimal digits. (wsprintfW would bring in USER32.dll, and with
@@ -207,6 +167,152 @@ std::wstring decimal(unsigned long number) {
         number /= 10;
     } while (number != 0);
     return digits;
+}
+
+// Makes the pipe; its name holds our process id and a counter, and one that
+// another process has taken already is passed over.
+bool open_stream(PipeStream& stream, const StreamReader& reader) {
+    static unsigned counter = 0;
+    stream.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stream.overlapped.hEvent == nullptr) return false;
+    for (int attempt = 0; attempt < 16 && stream.child == nullptr; ++attempt) {
+        const std::wstring name =
+            std::wstring(L"\\\\.\\pipe\\nodrel-") + decimal(GetCurrentProcessId()) + L"-" + decimal(++counter);
+        stream.ours = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, sizeof stream.buffer,
+                                       0, nullptr);
+        if (stream.ours == INVALID_HANDLE_VALUE) {
+            stream.ours = nullptr;
+            continue;
+        }
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        stream.child = CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherited, OPEN_EXISTING, 0,
+                                   nullptr);
+        if (stream.child == INVALID_HANDLE_VALUE) {
+            stream.child = nullptr;
+            close_handle(stream.ours);
+        }
+    }
+    if (stream.child == nullptr) return false;
+    stream.reader = &reader;
+    stream.ended = false;
+    return true;
+}
+
+void close_stream(PipeStream& stream) {
+    close_handle(stream.ours);
+    close_handle(stream.child);
+    close_handle(stream.overlapped.hEvent);
+}
+
+// Asks for the next bytes; the event is signaled when they come, at once or
+// later, or when the writers are gone.
+void read_next(PipeStream& stream) {
+    if (ReadFile(stream.ours, stream.buffer, sizeof stream.buffer, nullptr, &stream.overlapped) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        stream.pending = true;
+    } else {
+        stream.ended = true;  // the pipe is broken: every writer has closed its end
+    }
+}
+
+// A read has completed: hands its bytes on and asks for more.
+void take_read(PipeStream& stream) {
+    stream.pending = false;
+    DWORD got = 0;
+    if (!GetOverlappedResult(stream.ours, &stream.overlapped, &got, FALSE)) {
+        stream.ended = true;
+        return;
+    }
+    if (got > 0) (*stream.reader)(stream.buffer, got);
+    read_next(stream);
+}
+
+// Gives up a read under way, and waits until the system no longer uses its
+// buffer.
+void give_up(PipeStream& stream) {
+    if (stream.pending) {
+        CancelIo(stream.ours);
+        DWORD got = 0;
+        if (GetOverlappedResult(stream.ours, &stream.overlapped, &got, TRUE) && got > 0) {
+            (*stream.reader)(stream.buffer, got);
+        }
+        stream.pending = false;
+    }
+    stream.ended = true;
+}
+
+// Hands on what comes through the streams until both are at their end and
+// the interpreter has ended, or until the limit (INFINITE: none) has passed
+// since `since`. Returns false at the limit.
+bool pump_until(HANDLE process, PipeStream* streams[2], DWORD since, DWORD limit) {
+    bool process_ended = false;
+    for (;;) {
+        HANDLE waits[3];
+        PipeStream* waiting[3] = {};
+        DWORD count = 0;
+        if (!process_ended) waits[count++] = process;
+        for (int i = 0; i < 2; ++i) {
+            if (!streams[i]->pending) continue;
+            waiting[count] = streams[i];
+            waits[count++] = streams[i]->overlapped.hEvent;
+        }
+        if (count == 0) return true;
+        DWORD wait = INFINITE;
+        if (limit != INFINITE) {
+            const DWORD passed = GetTickCount() - since;
+            wait = passed >= limit ? 0 : limit - passed;
+        }
+        const DWORD result = WaitForMultipleObjects(count, waits, FALSE, wait);
+        if (result == WAIT_TIMEOUT) return false;
+        if (result >= WAIT_OBJECT_0 + count) return false;  // the wait failed: take it for the limit
+        const DWORD index = result - WAIT_OBJECT_0;
+        if (waiting[index] != nullptr) {
+            take_read(*waiting[index]);
+        } else {
+            process_ended = true;
+        }
+    }
+}
+
+// Runs one command line with a stream of its own for each reader, read while
+// the interpreter runs so that it never blocks on a full pipe, and handed on
+// as it comes. With a limit, a start that runs past it is ended, and the
+// pipes are read for a short while more: a process we did not start may hold
+// their other ends. Sets started to false when nothing could be started.
+Ending run_through_pipes(const std::string& command, Input input, const Streams& streams, bool limited,
+                        bool& started) {
+    started = false;
+    PipeStream out, err;
+    PipeStream* both[2] = {&out, &err};
+    if ((streams.out && !open_stream(out, streams.out)) || (streams.err && !open_stream(err, streams.err))) {
+        close_stream(out);
+        close_stream(err);
+        return Ending::kEnded;
+    }
+    HANDLE process = start_interpreter(command, input, out.child, err.child);
+    // Our copies of the write ends must go, or the end of the output never comes.
+    close_handle(out.child);
+    close_handle(err.child);
+    Ending ending = Ending::kEnded;
+    if (process != nullptr) {
+        started = true;
+        for (PipeStream* stream : both) {
+            if (!stream->ended) read_next(*stream);
+        }
+        const DWORD since = GetTickCount();
+        if (!pump_until(process, both, since, limited ? kTimeLimitMs : INFINITE)) {
+            ending = stop_start(process);
+            const DWORD kDrainMs = 2000;
+            pump_until(process, both, GetTickCount(), kDrainMs);
+        }
+        CloseHandle(process);
+    }
+    for (PipeStream* stream : both) {
+        give_up(*stream);
+        close_stream(*stream);
+    }
+    return ending;
 }
 
 // A temporary file that takes what the interpreter writes to one stream. A
@@ -236,15 +342,19 @@ HANDLE open_capture() {
 // moved the file position that it shares with our handle.
 void pass_on_capture(HANDLE file, const StreamReader& reader) {
     if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return;
-    pump(file, reader);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) reader(buffer, got);
 }
 
 // Runs a chain whose input is at its end, so that nothing of what it writes
 // is awaited by anyone while it runs: its read streams go to captures, handed
 // on once it has ended, in the order of pipes read to their end (stdout, then
-// stderr); a stream without a reader is our own. Returns false, having
-// started nothing, when a capture cannot be made.
-bool run_through_captures(const std::string& command, const Streams& streams) {
+// stderr); a stream without a reader is our own. A start that runs past the
+// time limit is ended; what it wrote is handed on all the same. Returns false,
+// having started nothing, when a capture cannot be made.
+bool run_through_captures(const std::string& command, const Streams& streams, Ending& ending) {
+    ending = Ending::kEnded;
     HANDLE out = streams.out ? open_capture() : nullptr;
     HANDLE err = streams.err ? open_capture() : nullptr;
     if ((streams.out && out == nullptr) || (streams.err && err == nullptr)) {
@@ -259,7 +369,7 @@ bool run_through_captures(const std::string& command, const Streams& streams) {
         process = start_interpreter(command, Input::kEnded, child_out.get(), child_err.get());
     }
     if (process != nullptr) {
-        WaitForSingleObject(process, INFINITE);
+        ending = await_start(process);
         CloseHandle(process);
         if (out != nullptr) pass_on_capture(out, streams.out);
         if (err != nullptr) pass_on_capture(err, streams.err);
@@ -271,15 +381,19 @@ bool run_through_captures(const std::string& command, const Streams& streams) {
 
 }  // namespace
 
-void run_commands(const std::vector<std::string>& commands, const Streams& streams) {
+Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
     const std::string chain = join_chain(commands);
-    if (!run_through_captures(chain, streams)) run_through_pipes(chain, Input::kEnded, streams);
+    Ending ending = Ending::kEnded;
+    if (run_through_captures(chain, streams, ending)) return ending;
+    bool started = false;
+    return run_through_pipes(chain, Input::kEnded, streams, true, started);
 }
 
 void run_system(const std::string& command) { run_commands({command}); }
 
 void run_with_user_input(const std::string& command, const Streams& streams) {
-    run_through_pipes(command, Input::kUser, streams);
+    bool started = false;
+    run_through_pipes(command, Input::kUser, streams, false, started);
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
@@ -287,7 +401,10 @@ bool read_command_output(const std::string& command, std::string& output, const 
     Streams streams;
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;
-    return run_through_pipes(command, Input::kEnded, streams);
+    bool started = false;
+    if (run_through_pipes(command, Input::kEnded, streams, true, started) == Ending::kEnded && started) return true;
+    output.clear();
+    return false;
 }
 
 }  // namespace platform

@@ -27,6 +27,19 @@ inline std::string join_chain(const std::vector<std::string>& commands) {
 // and Wine's crashes past 8,192.
 const size_t kMaxCommandUnits = 8000;
 
+// A start of the interpreter that has not ended after this many seconds is
+// stopped, so that a start that never ends cannot hold the run for ever: far
+// beyond any sound start (the slowest of the Wine benchmark takes a fifth of
+// a second). PAUSE, which waits for the user, has no limit.
+const unsigned kTimeLimitSeconds = 120;
+
+// How a start of the interpreter ended.
+enum class Ending {
+    kEnded,       // by itself; or it could not be started, and nothing ran
+    kStopped,     // it ran past kTimeLimitSeconds, and we ended it
+    kNotStopped,  // it ran past the limit and could not be ended: it may still act
+};
+
 // Takes, as they come, the bytes the interpreter writes to one of its streams
 // (UTF-16LE for its own text, because of /u).
 using StreamReader = std::function<void(const char* bytes, size_t size)>;
@@ -41,19 +54,22 @@ struct Streams {
 
 // Runs the commands in one start of the interpreter, joined with kChainJoin,
 // in order. Their standard input is at its end from the start, so a question
-// (del meeting a folder) is answered "no" at once and the chain goes on.
-void run_commands(const std::vector<std::string>& commands, const Streams& streams = Streams());
+// (del meeting a folder) is answered "no" at once and the chain goes on. A
+// start that runs past the time limit is ended (the interpreter we started,
+// nothing else), and we go on without waiting when it cannot be.
+Ending run_commands(const std::vector<std::string>& commands, const Streams& streams = Streams());
 
 // run_commands with one command.
 void run_system(const std::string& command);
 
-// Runs one command line with our own standard input: PAUSE waits for the
-// user's key.
+// Runs one command line with our own standard input, without a time limit:
+// PAUSE waits for the user's key.
 void run_with_user_input(const std::string& command, const Streams& streams = Streams());
 
 // Runs one command line and collects the bytes it writes to stdout; its input
 // is at its end, its stderr goes to errors (or, without one, to ours).
-// Returns false when the command could not be started.
+// Returns false, with no output, when the command could not be started or
+// did not end within the time limit.
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors = nullptr);
 
 }  // namespace platform

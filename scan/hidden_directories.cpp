@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/interpreter.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/entry.h"
@@ -107,7 +108,11 @@ void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden
         shell::say(shell::format(text::kWorkFileUnreadable, kFileList));
         return;
     }
-    for (const HiddenFolder& folder : hidden.folders) clean_folder(root.text[0], folder);
+    for (const HiddenFolder& folder : hidden.folders) {
+        // A start that ran past its time limit ends the drive's scan.
+        if (shell::start_past_limit() != platform::Ending::kEnded) return;
+        clean_folder(root.text[0], folder);
+    }
 }
 
 }  // namespace scan

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/interpreter.h"
 #include "scan/steps.h"
+#include "shell/command.h"
 #include "shell/entry.h"
 #include "shell/listing.h"
 #include "shell/output.h"
@@ -55,8 +57,28 @@ std::vector<std::string> all_work_files() {
     return files;
 }
 
+namespace {
+
+// True when a start of the interpreter ran past its time limit on this drive.
+// Then says so, naming the drive, and deletes the work files, as after any
+// drive. Those the start still holds (it could not be ended) stay; the next
+// drive's scan says so.
+bool drive_stopped(const DriveRoot& root) {
+    const platform::Ending ending = shell::start_past_limit();
+    if (ending == platform::Ending::kEnded) return false;
+    const char* line = ending == platform::Ending::kStopped ? text::kInterpreterStopped : text::kInterpreterNotStopped;
+    shell::say(shell::format(line, platform::kTimeLimitSeconds, std::string(root.text, 3).c_str()));
+    shell::forget_work_files();
+    for (const std::string& work_file : all_work_files()) shell::delete_work_file(work_file);
+    shell::forget_start_past_limit();
+    return true;
+}
+
+}  // namespace
+
 void scan_drive(const DriveRoot& root) {
     shell::forget_drive_roots();
+    shell::forget_start_past_limit();
     shell::say(shell::format(text::kScanning, std::string(root.text, 3).c_str()));
     // Leftovers of an interrupted run must not contribute names. One that cannot
     // be deleted (a read-only file.txt put where we work, say) would be read in
@@ -75,16 +97,23 @@ void scan_drive(const DriveRoot& root) {
     queue_autorun_listing(root);
     queue_hidden_root_listing(root);
     queue_hidden_folder_list(root);
+    // A start that runs past its time limit ends the drive's scan: the steps
+    // after it are skipped.
     check_autorun(root);
+    if (drive_stopped(root)) return;
     remove_hidden_root_executables(root);
+    if (drive_stopped(root)) return;
     // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
     // the root's programs, which must no longer hold what step 2 deleted.
     const HiddenFolders hidden = queue_hidden_folder_listings(root);
     queue_root_program_listing(root);
     clean_hidden_directories(root, hidden);
+    if (drive_stopped(root)) return;
     remove_directory_lookalikes(root);
+    if (drive_stopped(root)) return;
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     report_remaining_executables(root);
+    drive_stopped(root);
 }
 
 }  // namespace scan

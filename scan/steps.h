@@ -35,7 +35,9 @@ std::vector<std::string> all_work_files();
 
 // Clears the work files, prints the drive line and runs the five steps in
 // order. Each listing is queued as soon as nothing it depends on is still to
-// run, so that the drive takes as few starts of cmd.exe as can be.
+// run, so that the drive takes as few starts of cmd.exe as can be. When a
+// start of the interpreter runs past its time limit, the steps after it are
+// skipped, with a line that says so.
 void scan_drive(const DriveRoot& root);
 
 // Step 1: deletes a hidden, readable autorun.inf in the root.

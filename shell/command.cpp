@@ -51,6 +51,11 @@ platform::Streams interpreter_streams() {
     return streams;
 }
 
+platform::Ending& past_limit() {
+    static platform::Ending ending = platform::Ending::kEnded;
+    return ending;
+}
+
 // One start of the interpreter has ended, and its streams with it.
 void end_streams() {
     end_relay(relay_of_stdout());
@@ -72,6 +77,7 @@ size_t room_in_last_start() {
 }
 
 void queue_command(const std::string& command) {
+    if (past_limit() != platform::Ending::kEnded) return;
     // A command is never cut: one longer than a start runs alone.
     const size_t units = units_in_start(command);
     if (queued().empty() || units > room_in_last_start()) queued().emplace_back();
@@ -87,12 +93,20 @@ void run_queued_commands() {
     std::vector<Start> starts;
     starts.swap(queued());
     for (const Start& start : starts) {
-        platform::run_commands(start.commands, interpreter_streams());
+        const platform::Ending ending = platform::run_commands(start.commands, interpreter_streams());
         end_streams();
+        if (ending != platform::Ending::kEnded) {
+            past_limit() = ending;
+            break;
+        }
     }
     commands_ran();
     write_held_lines();
 }
+
+platform::Ending start_past_limit() { return past_limit(); }
+
+void forget_start_past_limit() { past_limit() = platform::Ending::kEnded; }
 
 void run_with_user_input(const std::string& command) {
     run_queued_commands();
@@ -112,6 +126,7 @@ std::string command_output(const std::string& command) {
 }
 
 void remove_entry(const char* switches, const std::string& path) {
+    if (past_limit() != platform::Ending::kEnded) return;
     queue_command(format("del %s \"%s\"", switches, path.c_str()));
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.

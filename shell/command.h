@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/interpreter.h"
+
 namespace shell {
 
 // Queues one command line; it runs, in order, before the next result is read.
@@ -23,8 +25,18 @@ size_t room_in_new_start();
 size_t units_in_start(const std::string& command);
 
 // Runs every queued command, then deletes the work files waiting for them and
-// writes the lines held back behind them.
+// writes the lines held back behind them. When a start runs past its time
+// limit, the starts queued after it do not run.
 void run_queued_commands();
+
+// How the start that ran past its time limit on this drive ended (kStopped,
+// or kNotStopped when it could not be ended); kEnded while none has. From then
+// on the rest of the drive is skipped: nothing more is queued and no listing
+// is read, not even one that the start was to make, as it may be cut short.
+platform::Ending start_past_limit();
+
+// Forgets it: a drive's scan begins or has ended.
+void forget_start_past_limit();
 
 // Runs the queued commands, then one command with our own standard input
 // (PAUSE, which waits for the user's key).

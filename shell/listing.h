@@ -25,7 +25,8 @@ void forget_work_files();
 
 // Queues a dir command that writes work_file, after deleting any old copy of
 // the file. When the old copy stays, the command is not queued, and the
-// listing will not open: old content is never read as a new listing.
+// listing will not open: old content is never read as a new listing. Once a
+// start has run past its time limit on this drive, nothing is queued.
 void queue_listing(const std::string& command, const std::string& work_file);
 
 // Called once the queued commands have run: their work files are written,
@@ -39,7 +40,8 @@ std::vector<std::string> split_listing(const std::string& bytes);
 
 // Reads a work file whole and closes it again, after running the queued
 // commands if one of them writes it. When it cannot be opened, says so
-// unless quiet.
+// unless quiet. Once a start has run past its time limit on this drive (then,
+// or before), it reads nothing and says nothing.
 Listing open_listing(const std::string& work_file, bool quiet = false);
 
 // The listing cycle over a work file of a queued dir command: calls handle

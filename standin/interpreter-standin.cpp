@@ -2,7 +2,12 @@
 // then runs it through the emulated cmd.exe.
 #include "platform/interpreter.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +44,148 @@ void race_file_into_folder(const std::string& chain) {
     standin::forget_lookups();
 }
 
+// For tests of a start that never ends: when NODREL_STANDIN_HANGS_AT names a
+// path ("E:\H\x.exe") that a command of this start names in double quotes,
+// the index of the first such command; else npos.
+size_t hang_point(const std::vector<std::string>& commands) {
+    const char* path = std::getenv("NODREL_STANDIN_HANGS_AT");
+    if (path == nullptr || *path == '\0') return std::string::npos;
+    const std::string quoted = "\"" + std::string(path) + "\"";
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].find(quoted) != std::string::npos) return i;
+    }
+    return std::string::npos;
+}
+
+// The time limit of a start in milliseconds: kTimeLimitSeconds, or for tests
+// NODREL_STANDIN_TIME_LIMIT seconds, so that a test of a start that never
+// ends need not wait two minutes.
+long time_limit_ms() {
+    const char* value = std::getenv("NODREL_STANDIN_TIME_LIMIT");
+    char* end = nullptr;
+    const unsigned long seconds = value != nullptr ? std::strtoul(value, &end, 10) : 0;
+    if (value == nullptr || *value == '\0' || *end != '\0' || seconds == 0 || seconds > kTimeLimitSeconds) {
+        return static_cast<long>(kTimeLimitSeconds) * 1000;
+    }
+    return static_cast<long>(seconds) * 1000;
+}
+
+long now_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) return;
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+// The interpreter of a start that never ends, in a child process: runs the
+// commands before the one it hangs at, writes what they wrote to its streams
+// (the pipes, or ours), and then waits for ever, its streams still open. It
+// dies with the program at the latest.
+[[noreturn]] void hang_in_child(const std::string& before, pid_t parent, int out_fd, int err_fd) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    if (!before.empty()) {
+        std::string out, err;
+        standin::run_interpreter(kLaunch + before, out_fd >= 0 ? &out : nullptr, nullptr, err_fd >= 0 ? &err : nullptr);
+        if (out_fd >= 0) write_all(out_fd, out);
+        if (err_fd >= 0) write_all(err_fd, err);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (;;) pause();
+}
+
+// Reads what comes through the pipes (-1: none) into out and err until the
+// deadline, or until both are at their end. True when both ended.
+bool read_until(int fds[2], std::string* texts[2], long deadline) {
+    for (;;) {
+        struct pollfd polled[2];
+        nfds_t count = 0;
+        int which[2];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0) continue;
+            polled[count] = {fds[i], POLLIN, 0};
+            which[count++] = i;
+        }
+        if (count == 0) return true;
+        const long left = deadline - now_ms();
+        if (left <= 0) return false;
+        if (poll(polled, count, static_cast<int>(left)) < 0) continue;
+        for (nfds_t k = 0; k < count; ++k) {
+            if (polled[k].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[which[k]], buffer, sizeof buffer);
+            if (got > 0) {
+                texts[which[k]]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(fds[which[k]]);
+                fds[which[k]] = -1;
+            }
+        }
+    }
+}
+
+// A start that hangs: the commands before hang_at run in a child process that
+// then never ends; it is ended at the time limit, unless
+// NODREL_STANDIN_CANNOT_STOP is set, as for a process that TerminateProcess
+// fails on: then it is left running, and we go on without it.
+Ending run_hanging_start(const std::vector<std::string>& commands, size_t hang_at, const Streams& streams) {
+    const std::vector<std::string> before(commands.begin(), commands.begin() + static_cast<long>(hang_at));
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    if ((streams.out && pipe(out_pipe) != 0) || (streams.err && pipe(err_pipe) != 0)) {
+        for (int fd : {out_pipe[0], out_pipe[1]}) {
+            if (fd >= 0) close(fd);
+        }
+        return Ending::kEnded;  // not started: nothing ran
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (out_pipe[0] >= 0) close(out_pipe[0]);
+        if (err_pipe[0] >= 0) close(err_pipe[0]);
+        hang_in_child(join_chain(before), parent, out_pipe[1], err_pipe[1]);
+    }
+    if (out_pipe[1] >= 0) close(out_pipe[1]);
+    if (err_pipe[1] >= 0) close(err_pipe[1]);
+    int fds[2] = {out_pipe[0], err_pipe[0]};
+    if (child < 0) {  // not started: nothing ran
+        for (int fd : fds) {
+            if (fd >= 0) close(fd);
+        }
+        return Ending::kEnded;
+    }
+    std::string out, err;
+    std::string* texts[2] = {&out, &err};
+    Ending ending = Ending::kEnded;
+    if (read_until(fds, texts, now_ms() + time_limit_ms())) {
+        waitpid(child, nullptr, 0);  // it ended of itself
+    } else if (std::getenv("NODREL_STANDIN_CANNOT_STOP") != nullptr) {
+        ending = Ending::kNotStopped;
+    } else {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ending = Ending::kStopped;
+        read_until(fds, texts, now_ms() + 1000);  // what is left in the pipes
+    }
+    for (int fd : fds) {
+        if (fd >= 0) close(fd);
+    }
+    standin::forget_lookups();  // the child changed the disk
+    if (streams.out && !out.empty()) streams.out(out.data(), out.size());
+    if (streams.err && !err.empty()) streams.err(err.data(), err.size());
+    return ending;
+}
+
 // Runs a command line. A stream with a reader gets what the interpreter wrote
 // there once it has run; the others go to ours.
 void run_line(const std::string& command, FILE* input, const Streams& streams) {
@@ -50,12 +197,15 @@ void run_line(const std::string& command, FILE* input, const Streams& streams) {
 
 }  // namespace
 
-void run_commands(const std::vector<std::string>& commands, const Streams& streams) {
+Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
     const std::string chain = join_chain(commands);
     standin::record_command(chain);
     race_file_into_folder(chain);
+    const size_t hang_at = hang_point(commands);
+    if (hang_at != std::string::npos) return run_hanging_start(commands, hang_at, streams);
     // No input: a question is answered at once, as from a pipe already closed.
     run_line(chain, nullptr, streams);
+    return Ending::kEnded;
 }
 
 void run_system(const std::string& command) { run_commands({command}); }

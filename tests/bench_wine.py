@@ -37,7 +37,8 @@ the starts of cmd.exe (the batch file's own start counts 1); then the timed runs
 with Wine's own cmd.exe and the stick rebuilt from scratch before every run. After every run the files left on
 the stick must be those expected, the same for every program, and the work folder must be empty; otherwise the
 benchmark stops with the difference. It prints, per stick and program, the starts, the median and range of
-wall time and the ratio of medians to the batch file, and the load average at start and end. With a build
+wall time and the ratio of medians to the batch file, then the replay's slowest start over all its runs (to compare
+with the program's time limit of a start, kTimeLimitSeconds), and the load average at start and end. With a build
 that starts cmd.exe once per command (about 1,350 starts on stick-200), a full run at --runs 3 takes about 25
 minutes on two cores; --only typical --runs 3 takes under a minute.
 """
@@ -46,6 +47,7 @@ import argparse
 import hashlib
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -56,6 +58,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+from scenarios import interpreter_time_limit  # noqa: E402
 from wine_executor import LOADER_64, LOGGER_SOURCE, SERVER_64  # noqa: E402
 
 DEFAULT_EXE = "build/win64/nodrel.exe"
@@ -292,7 +295,8 @@ def install_tools(scratch, env, exes):
 
 
 def run(env, command, work, logging=False):
-    """Runs one Windows command line in the work folder with empty input; returns its wall time in seconds."""
+    """Runs one Windows command line in the work folder with empty input; returns its wall time in seconds and
+    its stdout."""
     run_env = dict(env)
     if logging:
         run_env["WINEDLLOVERRIDES"] += ";cmd.exe=n"  # the logger at system32\cmd.exe, not Wine's own
@@ -305,7 +309,7 @@ def run(env, command, work, logging=False):
         raise SystemExit("%s exited with %d\nstdout: %r\nstderr: %r" % (" ".join(command), result.returncode,
                                                                        result.stdout[-2000:],
                                                                        result.stderr[-2000:]))
-    return elapsed
+    return elapsed, result.stdout
 
 
 def count_starts(env, scratch, command, work):
@@ -331,27 +335,37 @@ def is_replay(command):
     return command[0] == REPLAY_WINDOWS_PATH
 
 
+def slowest_start(stdout):
+    """The replay's slowest start in ms, from the line it prints at its end."""
+    found = re.search(rb"slowest start ([0-9]+) ms", stdout)
+    if found is None:
+        raise SystemExit("the replay printed no slowest start: %r" % stdout[-500:])
+    return int(found.group(1))
+
+
 def one_run(env, scratch, stick, work, tree, label, command, expected, logging=False):
-    """Builds the stick, runs the program, checks what it left; returns (wall time, starts or None).
+    """Builds the stick, runs the program, checks what it left; returns (wall time, starts or None, stdout).
     The replay reads no work file and so leaves them; the work folder of its run is not checked."""
     build_stick(stick, tree)
     shutil.rmtree(work, ignore_errors=True)
     os.mkdir(work)
+    stdout = b""
     if logging:
         elapsed, starts = None, count_starts(env, scratch, command, work)
     else:
-        elapsed, starts = run(env, command, work), None
+        (elapsed, stdout), starts = run(env, command, work), None
     left = left_on(stick)
     if left != expected:
         raise SystemExit("FAILED: %s did not leave the expected files:\n%s" %
                          (label, difference(label, left, "the expected result", expected)))
     if os.listdir(work) and not is_replay(command):
         raise SystemExit("FAILED: %s left work files: %s" % (label, sorted(os.listdir(work))))
-    return elapsed, starts
+    return elapsed, starts, stdout
 
 
 def measure_stick(env, scratch, name, programs, runs):
-    """Counts starts, then times every program runs times, interleaved; returns {label: (starts, times)}."""
+    """Counts starts, then times every program runs times, interleaved; returns {label: (starts, times,
+    slowest starts of the replay in ms)}."""
     stick, work = os.path.join(scratch, "stick"), os.path.join(scratch, "work")
     tree = make_tree(name)
     expected = expected_left(tree)
@@ -359,14 +373,16 @@ def measure_stick(env, scratch, name, programs, runs):
     log = os.path.join(env["WINEPREFIX"], "drive_c", "bench", "cmdlog.txt")
     replay_log = os.path.join(env["WINEPREFIX"], "drive_c", "bench", "replay.txt")
     for i, (label, command) in enumerate(programs):
-        _, starts = one_run(env, scratch, stick, work, tree, label, command, expected, logging=True)
-        results[label] = (starts, [])
+        _, starts, _ = one_run(env, scratch, stick, work, tree, label, command, expected, logging=True)
+        results[label] = (starts, [], [])  # starts, wall times, the replay's slowest start of each run
         if i == 0:  # the first nodrel.exe's starts, for the replay
             shutil.copy2(log, replay_log)
     for i in range(runs):
         for label, command in programs:
-            elapsed, _ = one_run(env, scratch, stick, work, tree, label, command, expected)
+            elapsed, _, stdout = one_run(env, scratch, stick, work, tree, label, command, expected)
             results[label][1].append(elapsed)
+            if is_replay(command):
+                results[label][2].append(slowest_start(stdout))
         print("  %s: run %d of %d done" % (name, i + 1, runs), file=sys.stderr, flush=True)
     return tree, results
 
@@ -383,13 +399,16 @@ def print_stick(name, tree, programs, results, seconds):
     width = max(len(label) for label, _ in programs)
     print("%s: %s (measured in %.0f s)" % (name, describe(tree), seconds))
     for label, _ in programs:
-        starts, times = results[label]
+        starts, times, slowest = results[label]
         median = statistics.median(times)
         line = "%-12s %-*s  starts %-5d  median %6.2f s  range %.2f-%.2f s" % (
             name, width, label, starts, median, min(times), max(times))
         if label != programs[-1][0]:
             line += "  ratio %.1fx" % (median / batch_median)
         print(line)
+        if slowest:
+            print("%-12s %-*s  slowest start %d ms (of every run); the program's time limit of a start: %d s" % (
+                name, width, "", max(slowest), interpreter_time_limit()))
     print(flush=True)
 
 

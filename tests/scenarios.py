@@ -6,8 +6,9 @@
 
 Each scenario builds drive trees in a throwaway folder, runs the program with
 empty input, and compares exactly: the stdout bytes (Big5; CRLF under Wine),
-the entries left on every drive and in the working folder, and the command
-lines the program sent. The folder is kept when the scenario fails.
+the entries left on every drive and in the working folder, the command
+lines the program sent, and its exit status, which is always 0. The folder
+is kept when the scenario fails.
 
 Scenario file fields:
   drives        {"E": "removable", ...}; types: removable fixed remote cdrom ramdisk noroot, and (natively)
@@ -60,6 +61,13 @@ Scenario file fields:
   becomes_folder a Windows path ("E:\\H\\x.exe") of a file that turns into a folder holding keep.txt just before
                 the start of cmd.exe whose command line names it, after the program has looked at it (a race;
                 natively the stand-in does it, under Wine the logging cmd.exe). The folder must stay as it is.
+  hangs_at      a Windows path ("E:\\H\\x.exe"): the start of cmd.exe whose command line names it in double quotes
+                runs only the commands before the first one that names it, and then never ends (natively the
+                stand-in does it, under Wine the logging cmd.exe). The program must end that start at its time limit
+                (kTimeLimitSeconds in platform/interpreter.h; natively NODREL_STANDIN_TIME_LIMIT shortens it to
+                NATIVE_TIME_LIMIT seconds); the run is then allowed that much longer.
+  cannot_stop   with hangs_at, natively only: the start cannot be ended (as when TerminateProcess fails), and the
+                program must go on without it.
 
 Options: -k WORD runs only the scenarios whose file name holds WORD; -m MODE only that Wine mode of each.
 """
@@ -89,6 +97,19 @@ START_LINES = [
 ]
 ATTR_BITS = {"r": 0x1, "h": 0x2, "s": 0x4}
 UNPRIVILEGED_ID = 65534
+# How long a run may take, beyond the time limit of a start that never ends.
+RUN_TIMEOUT = 60
+# The stand-in's time limit for a start in the scenarios that hang one, in place of the program's.
+NATIVE_TIME_LIMIT = 2
+
+
+def interpreter_time_limit():
+    """The program's time limit of a start of cmd.exe, in seconds, as platform/interpreter.h sets it."""
+    with open(os.path.join(HERE, "..", "platform", "interpreter.h"), encoding="utf-8") as f:
+        found = re.search(r"\bkTimeLimitSeconds = ([0-9]+);", f.read())
+    if found is None:
+        raise ValueError("platform/interpreter.h sets no kTimeLimitSeconds")
+    return int(found.group(1))
 
 
 class Entry:
@@ -332,10 +353,17 @@ class NativeExecutor:
         # The interpreter's complaints ("File Not Found") are not compared; keep them off the report.
         if "becomes_folder" in scn:
             env["NODREL_STANDIN_BECOMES_FOLDER"] = scn["becomes_folder"]
+        timeout = RUN_TIMEOUT
+        if "hangs_at" in scn:
+            env["NODREL_STANDIN_HANGS_AT"] = scn["hangs_at"]
+            env["NODREL_STANDIN_TIME_LIMIT"] = str(NATIVE_TIME_LIMIT)
+            timeout += NATIVE_TIME_LIMIT
+            if scn.get("cannot_stop"):
+                env["NODREL_STANDIN_CANNOT_STOP"] = "1"
         proc = subprocess.run(command, cwd=workdir, env=env, input=b"", stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT if scn.get("merge_stderr") else subprocess.DEVNULL,
-                              timeout=60)
-        return proc.stdout, read_transcript(transcript)
+                              timeout=timeout)
+        return proc.stdout, read_transcript(transcript), proc.returncode
 
     def leftover_captures(self):
         """The stand-in hands the interpreter's output over in memory: it makes no temporary files."""
@@ -369,12 +397,16 @@ class WineRun:
         shutil.rmtree(folder, ignore_errors=True)
 
     def run(self, scn, drives, workdir, transcript, mode, canary):
+        if scn.get("cannot_stop"):
+            raise ValueError("cannot_stop runs natively only: give the scenario a native_only reason")
+        timeout = RUN_TIMEOUT + (interpreter_time_limit() if "hangs_at" in scn else 0)
         result = self.wine.run(drives, workdir, mode=mode, com1=canary, becomes_folder=scn.get("becomes_folder"),
-                               merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"))
+                               merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
+                               hangs_at=scn.get("hangs_at"), timeout=timeout)
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
-        return result
+        return result + (self.wine.last_returncode,)
 
     def leftover_captures(self):
         """Files in which the program caught what cmd.exe wrote and that are still there: each must go with the
@@ -492,16 +524,17 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:
                 raise Skip("cannot set the immutable flag on a folder here (needs root on ext4)")
-        stdout, commands = executor.run(scn, drives, workdir, transcript, mode, canary)
+        stdout, commands, status = executor.run(scn, drives, workdir, transcript, mode, canary)
     finally:
         for folder in locked:
             subprocess.run(["chattr", "-i", folder], stderr=subprocess.DEVNULL)
 
-    problems = []
+    # The program always exits with status 0.
+    problems = [] if status == 0 else ["the program exited with status %r, not 0" % status]
     prompt = executor.pause_prompt(mode)
     lines, rest = split_stdout(stdout, executor.newline)
     if mode is not None and mode.endswith("/terminal"):
-        problems = check_terminal(scn, stdout, lines, rest, prompt) + check_files(scn, tree, drives, places)
+        problems += check_terminal(scn, stdout, lines, rest, prompt) + check_files(scn, tree, drives, places)
         if not problems:
             executor.release_system_folder(places["system"])
         return problems
@@ -639,6 +672,8 @@ def main(argv):
                     skipped += 1
                     shutil.rmtree(scratch, ignore_errors=True)
                     continue
+                except subprocess.TimeoutExpired as expired:
+                    problems = ["the run did not end within its time-out of %g s" % expired.timeout]
                 if problems:
                     failed.append(label)
                     print("FAIL %s (kept in %s)\n%s" % (label, scratch, "\n".join(problems)))

@@ -137,7 +137,7 @@ def split_mode(mode):
     return locale, start
 
 
-def _run_under_script(inner, typescript, stdin, workdir, env):
+def _run_under_script(inner, typescript, stdin, workdir, env, timeout=RUN_TIMEOUT):
     """Runs the shell command inner on script(1)'s terminal, typing stdin; returns its exit code.
 
     script's stdin stays open until the command ends: at its end, script waits up to 2 s for the terminal to take
@@ -148,7 +148,7 @@ def _run_under_script(inner, typescript, stdin, workdir, env):
     try:
         process.stdin.write(stdin)
         process.stdin.flush()
-        return process.wait(timeout=RUN_TIMEOUT)
+        return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
@@ -476,10 +476,11 @@ class WineExecutor:
 
     # ---------------------------------------------------------------- runs
 
-    def _launch(self, windows_command, mode, stdin, workdir, env, merge_stderr=False):
+    def _launch(self, windows_command, mode, stdin, workdir, env, merge_stderr=False, timeout=RUN_TIMEOUT):
         """Starts a Windows command line (program path and switches, no quoting needed) in the given mode;
         returns (exit code, stdout bytes, stderr bytes). merge_stderr: stderr goes where stdout goes (and
-        the stderr returned is empty)."""
+        the stderr returned is empty). subprocess.TimeoutExpired when it has not ended after timeout
+        seconds."""
         locale, start = split_mode(mode)
         env = dict(env)
         env.update({k: v for k, v in self._locale_env(locale).items() if k in ("LANG", "LC_ALL", "LOCPATH")})
@@ -495,18 +496,18 @@ class WineExecutor:
         argv = [str(LOADER_64)] + windows_command.split(" ")
         try:
             if start == "terminal":
-                return self._launch_on_terminal(argv, stdin, workdir, env, merge_stderr)
+                return self._launch_on_terminal(argv, stdin, workdir, env, merge_stderr, timeout)
             if start == "pipes":
                 result = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT if merge_stderr else subprocess.PIPE,
-                                        cwd=workdir, env=env, timeout=RUN_TIMEOUT, check=False)
+                                        cwd=workdir, env=env, timeout=timeout, check=False)
                 return result.returncode, result.stdout, result.stderr or b""
             # On a terminal: stdin is script's terminal, stdout and stderr go to files.
             out, err = self.scratch / "console-stdout.bin", self.scratch / "console-stderr.bin"
             inner = "exec " + " ".join(map(shlex.quote, argv)) + f" >{shlex.quote(str(out))} " \
                                                                  + ("2>&1" if merge_stderr else
                                                                     f"2>{shlex.quote(str(err))}")
-            code = _run_under_script(inner, "/dev/null", stdin, workdir, env)
+            code = _run_under_script(inner, "/dev/null", stdin, workdir, env, timeout)
             stdout, stderr = out.read_bytes(), err.read_bytes() if err.exists() else b""
             out.unlink()
             err.unlink(missing_ok=True)
@@ -517,11 +518,11 @@ class WineExecutor:
             self._applied = None
             raise
 
-    def _launch_on_terminal(self, argv, stdin, workdir, env, merge_stderr):
+    def _launch_on_terminal(self, argv, stdin, workdir, env, merge_stderr, timeout=RUN_TIMEOUT):
         """Runs argv with stdin and stdout on script(1)'s terminal; returns (exit code, visible text, stderr)."""
         typescript, err = self.scratch / "terminal-typescript.bin", self.scratch / "terminal-stderr.bin"
         inner = "exec " + " ".join(map(shlex.quote, argv)) + ("" if merge_stderr else f" 2>{shlex.quote(str(err))}")
-        code = _run_under_script(inner, str(typescript), stdin, workdir, env)
+        code = _run_under_script(inner, str(typescript), stdin, workdir, env, timeout)
         data = typescript.read_bytes()
         stderr = err.read_bytes() if err.exists() else b""
         typescript.unlink()
@@ -543,13 +544,16 @@ class WineExecutor:
         return self._prompts[mode]
 
     def run(self, drives: dict, workdir: str, stdin: bytes = None, mode: str = DEFAULT_MODE,
-            com1: str = None, becomes_folder: str = None, merge_stderr: bool = False) -> tuple:
+            com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
+            timeout: float = RUN_TIMEOUT) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
         file that COM1 maps to during this run (None: COM1 maps to nothing). becomes_folder: a Windows path of
         a file that the logger turns into a folder just before the start of cmd.exe that names it (a race).
-        merge_stderr: the program's stderr goes to the same pipe or file as its stdout.
+        merge_stderr: the program's stderr goes to the same pipe or file as its stdout. hangs_at: a Windows
+        path; the start of cmd.exe whose command line names it runs only the commands before it and never ends
+        (the logger's NODREL_HANGS_AT). timeout: seconds the run may take (subprocess.TimeoutExpired after).
         """
         if not self._finalizer.alive:
             raise RuntimeError("executor already closed")
@@ -569,9 +573,11 @@ class WineExecutor:
         env["NODREL_CMDLOG"] = LOG_WINDOWS_PATH
         if becomes_folder is not None:
             env["NODREL_BECOMES_FOLDER"] = becomes_folder
+        if hangs_at is not None:
+            env["NODREL_HANGS_AT"] = hangs_at
         started = time.monotonic()
         code, stdout, stderr = self._launch(f"C:\\{RUN_FOLDER}\\{self.exe_path.name}", mode, stdin, workdir, env,
-                                            merge_stderr)
+                                            merge_stderr, timeout)
         self.timings["last_run"] = time.monotonic() - started
         self.last_stderr = stderr
         self.last_returncode = code

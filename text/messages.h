@@ -36,5 +36,7 @@ extern const char* const kLinkLeftForUser;   // %s path
 extern const char* const kUnexaminedLeftForUser;  // %s path
 extern const char* const kWorkFileUnreadable;  // %s work file name
 extern const char* const kWorkFileStuck;       // %s work file name
+extern const char* const kInterpreterStopped;     // %u seconds, %s drive root
+extern const char* const kInterpreterNotStopped;  // %u seconds, %s drive root
 
 }  // namespace text

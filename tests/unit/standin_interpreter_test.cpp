@@ -1,5 +1,6 @@
 // The stand-in's command line handling: %VAR% expansion, quotes, "^", separators,
 // redirection, echo, pause, unknown commands, and the transcript of command lines.
+#include <chrono>
 #include <cstdio>
 
 #include "platform/interpreter.h"
@@ -138,6 +139,66 @@ TEST_F(StandinInterpreter, TranscriptKeepsEachLineAsReceived) {
     standin::clear_transcript();
     EXPECT_TRUE(standin::transcript().empty());
     EXPECT_EQ(read_file(log), sent[0] + "\n" + sent[1] + "\n" + sent[2] + "\n");
+}
+
+}  // namespace
+}  // namespace standin_test
+
+namespace standin_test {
+namespace {
+
+// A start asked to hang (NODREL_STANDIN_HANGS_AT) runs the commands before the
+// first one that names the path, then never ends: it is ended at the time
+// limit, or, when it cannot be (NODREL_STANDIN_CANNOT_STOP), left running.
+TEST_F(StandinInterpreter, AStartThatHangsEndsAtTheTimeLimit) {
+    struct Case {
+        const char* what;
+        const char* hangs_at;  // nullptr: unset
+        bool cannot_stop;
+        platform::Ending ending;
+        const char* output;  // what came to the stdout reader (an echo before " & " keeps its blank)
+        std::set<std::string> left;
+    } cases[] = {
+        {"no hang asked", nullptr, false, platform::Ending::kEnded, "one \r\ntwo \r\n", {}},
+        {"a path no command names", "E:\\none.txt", false, platform::Ending::kEnded, "one \r\ntwo \r\n", {}},
+        {"hangs at the second del", "E:\\b.txt", false, platform::Ending::kStopped, "one \r\ntwo\r\n", {"b.txt"}},
+        {"hangs at the first del", "E:\\a.txt", false, platform::Ending::kStopped, "one\r\n", {"a.txt", "b.txt"}},
+        {"cannot be stopped", "E:\\b.txt", true, platform::Ending::kNotStopped, "one \r\ntwo\r\n", {"b.txt"}},
+    };
+    env_.set("NODREL_STANDIN_TIME_LIMIT", "1");
+    for (const Case& c : cases) {
+        make_file("a.txt");
+        make_file("b.txt");
+        if (c.hangs_at != nullptr) {
+            env_.set("NODREL_STANDIN_HANGS_AT", c.hangs_at);
+        } else {
+            env_.unset("NODREL_STANDIN_HANGS_AT");
+        }
+        if (c.cannot_stop) {
+            env_.set("NODREL_STANDIN_CANNOT_STOP", "1");
+        } else {
+            env_.unset("NODREL_STANDIN_CANNOT_STOP");
+        }
+        std::string output;
+        platform::Streams streams;
+        streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
+        const auto started = std::chrono::steady_clock::now();
+        const platform::Ending ending =
+            platform::run_commands({"echo one", "del \"E:\\a.txt\"", "echo two", "del \"E:\\b.txt\""}, streams);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(ending, c.ending) << c.what;
+        EXPECT_EQ(text::utf16le_to_utf8(output), c.output) << c.what;
+        EXPECT_EQ(stick_contents(), c.left) << c.what;
+        if (c.ending == platform::Ending::kEnded) {
+            EXPECT_LT(took, std::chrono::milliseconds(500)) << c.what;
+        } else {
+            // The whole limit, and then no wait for the end of a start that cannot be ended.
+            EXPECT_GE(took, std::chrono::milliseconds(1000)) << c.what;
+            EXPECT_LT(took, std::chrono::milliseconds(2500)) << c.what;
+        }
+        std::filesystem::remove_all(stick_);
+        std::filesystem::create_directories(stick_);
+    }
 }
 
 }  // namespace

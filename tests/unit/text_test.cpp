@@ -61,6 +61,10 @@ const Message kMessages[] = {
     {&text::kUnexaminedLeftForUser, "%s 無法檢查（路徑過長、已不存在，或在列出後已變更），已略過，請自行檢查。"},
     {&text::kWorkFileUnreadable, "無法開啟工作檔 %s，略過此步驟。"},
     {&text::kWorkFileStuck, "無法刪除舊的工作檔 %s，略過此磁碟。"},
+    {&text::kInterpreterStopped,
+     "命令直譯器 cmd.exe 未在 %u 秒內結束，已將其終止，%s 的其餘部分已略過，請自行檢查。"},
+    {&text::kInterpreterNotStopped,
+     "命令直譯器 cmd.exe 未在 %u 秒內結束，也無法將其終止，%s 的其餘部分已略過，請自行檢查。"},
 };
 
 TEST(Text, EveryMessageGoesToAFileAsItsBig5Form) {

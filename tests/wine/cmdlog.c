@@ -11,6 +11,12 @@
  * path) that the command line names in double quotes, the file turns into a
  * folder holding keep.txt before the real interpreter starts, that is after
  * the caller has looked at the file.
+ *
+ * For tests of a start that never ends: when NODREL_HANGS_AT names a path (a
+ * Windows path) that the command line names in double quotes, only the
+ * commands before the first one that names it are run (the line is cut before
+ * the " & " that joins that command, outside double quotes), and then this
+ * program never ends, holding its standard handles, until it is terminated.
  */
 #include <windows.h>
 #include <wchar.h>
@@ -77,6 +83,27 @@ static void race_file_into_folder(const wchar_t *rest)
     }
 }
 
+/* Where the line is cut for a start that never ends: before the " & " (outside
+ * double quotes) that joins the first command naming NODREL_HANGS_AT in double
+ * quotes, or at the start of the line when that is the first command. Returns
+ * NULL when the variable is unset or the line does not name the path. */
+static const wchar_t *hang_point(const wchar_t *rest)
+{
+    wchar_t path[MAX_PATH], quoted[MAX_PATH + 2];
+    DWORD length = GetEnvironmentVariableW(L"NODREL_HANGS_AT", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return NULL;
+    wsprintfW(quoted, L"\"%s\"", path);
+    const wchar_t *named = wcsstr(rest, quoted);
+    if (named == NULL) return NULL;
+    const wchar_t *cut = rest;
+    int inside_quotes = 0;
+    for (const wchar_t *at = rest; at < named; ++at) {
+        if (*at == L'"') inside_quotes = !inside_quotes;
+        else if (!inside_quotes && wcsncmp(at, L" & ", 3) == 0) cut = at;
+    }
+    return cut;
+}
+
 /* Our standard handle, made inheritable so that the real interpreter gets it. */
 static HANDLE shared_handle(DWORD which)
 {
@@ -91,6 +118,10 @@ int main(void)
     const wchar_t *rest = rest_of_line(GetCommandLineW());
     log_line(rest);
     race_file_into_folder(rest);
+    const wchar_t *hang = hang_point(rest);
+    if (hang == rest) {
+        for (;;) Sleep(INFINITE);  /* not even the first command runs */
+    }
 
     /* cmd-real.exe beside this program. */
     wchar_t real[MAX_PATH];
@@ -107,7 +138,11 @@ int main(void)
     wchar_t *line = HeapAlloc(GetProcessHeap(), 0, (rest_length + 32) * sizeof(wchar_t));
     if (line == NULL) return 9009;
     wcscpy(line, L"cmd.exe ");
-    wcscat(line, rest);
+    if (hang != NULL) {
+        wcsncat(line, rest, (size_t)(hang - rest));  /* the switches and the commands before the hang */
+    } else {
+        wcscat(line, rest);
+    }
 
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
@@ -133,6 +168,10 @@ int main(void)
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
+    if (hang != NULL) {
+        CloseHandle(process.hProcess);
+        for (;;) Sleep(INFINITE);
+    }
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);

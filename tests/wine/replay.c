@@ -8,8 +8,10 @@
  * system32\cmd.exe with that same rest of the line, an input at its end from
  * the start, and output to NUL. Nothing else happens between the starts: no
  * work file is read and no entry is looked at, so the run takes what the
- * starts and their commands take, and nothing more. Exits 1 if the log cannot
- * be read or a start fails twice.
+ * starts and their commands take, and nothing more. At the end it prints the
+ * wall time of its slowest start, "slowest start <ms> ms, start <n> of <count>",
+ * to compare with the program's time limit of a start. Exits 1 if the log
+ * cannot be read or a start fails twice.
  */
 #include <windows.h>
 #include <wchar.h>
@@ -81,11 +83,29 @@ int wmain(int argc, wchar_t **argv)
                              OPEN_EXISTING, 0, NULL);
     if (nul == INVALID_HANDLE_VALUE) return 1;
 
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    LONGLONG slowest = 0;
+    int starts = 0, slowest_start = 0;
     for (char *line = log; *line != '\0';) {
         char *end = line;
         while (*end != '\0' && *end != '\n') ++end;
-        if (end > line && !run_start(cmd, line, (int)(end - line), input, nul)) return 1;
+        if (end > line) {
+            QueryPerformanceCounter(&before);
+            if (!run_start(cmd, line, (int)(end - line), input, nul)) return 1;
+            QueryPerformanceCounter(&after);
+            ++starts;
+            if (after.QuadPart - before.QuadPart > slowest) {
+                slowest = after.QuadPart - before.QuadPart;
+                slowest_start = starts;
+            }
+        }
         line = *end == '\n' ? end + 1 : end;
     }
+    char report[96];
+    int report_length = wsprintfA(report, "slowest start %lu ms, start %d of %d\r\n",
+                                  (unsigned long)(slowest * 1000 / frequency.QuadPart), slowest_start, starts);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), report, (DWORD)report_length, &written, NULL);
     return 0;
 }
