@@ -178,7 +178,8 @@ bool open_stream(PipeStream& stream, const StreamReader& reader) {
     for (int attempt = 0; attempt < 16 && stream.child == nullptr; ++attempt) {
         const std::wstring name =
             std::wstring(L"\\\\.\\pipe\\nodrel-") + decimal(GetCurrentProcessId()) + L"-" + decimal(++counter);
-        stream.ours = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        stream.ours = CreateNamedPipeW(name.c_str(),
+                                       PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, sizeof stream.buffer,
                                        0, nullptr);
         if (stream.ours == INVALID_HANDLE_VALUE) {
