@@ -29,7 +29,7 @@ const size_t kMaxCommandUnits = 8000;
 
 // A start of the interpreter that has not ended after this many seconds is
 // stopped, so that a start that never ends cannot hold the run for ever: far
-// beyond any sound start (the slowest of the Wine benchmark takes a fifth of
+// beyond any sound start (the slowest of the Wine benchmark takes under half
 // a second). PAUSE, which waits for the user, has no limit.
 const unsigned kTimeLimitSeconds = 120;
 
