@@ -24,16 +24,6 @@ bool reorders_or_hides(char32_t c) {
            (c >= 0xE0000 && c <= 0xE007F);
 }
 
-void append_utf16(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
-}
-
 }  // namespace
 
 std::u16string console_form(const std::string& utf8, Layout layout) {
@@ -46,7 +36,7 @@ std::u16string console_form(const std::string& utf8, Layout layout) {
         if (invalid || (is_control(c) && !kept) || reorders_or_hides(c)) {
             shown += u'?';
         } else {
-            append_utf16(shown, c);
+            shown += text::utf8_to_utf16(utf8.substr(i, length));
         }
         i += length;
     }

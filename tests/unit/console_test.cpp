@@ -3,7 +3,6 @@
 // disturb or mislead the display; in a file or a pipe Big5, as it always was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,24 +12,12 @@
 #include <string>
 
 #include "shell/console.h"
+#include "tests/unit/iconv_big5.h"
+#include "tests/unit/written.h"
 
 namespace {
 
-// Big5 of text that Big5 holds whole, converted independently of the program.
-std::string big5(const std::string& utf8) {
-    iconv_t cd = iconv_open("BIG5", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t src_left = in.size();
-    size_t dst_left = out.size();
-    EXPECT_NE(iconv(cd, &src, &src_left, &dst, &dst_left), static_cast<size_t>(-1)) << utf8;
-    iconv_close(cd);
-    out.resize(out.size() - dst_left);
-    return out;
-}
+std::string big5(const std::string& utf8) { return unit_test::iconv_big5(utf8); }
 
 // A pseudo-terminal in raw mode (no line end of its own), its far end read by the test.
 class Terminal {
@@ -74,14 +61,7 @@ class Terminal {
     std::FILE* stream_ = nullptr;
 };
 
-std::string written(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) bytes += static_cast<char>(c);
-    return bytes;
-}
+using unit_test::written;
 
 struct Case {
     const char* what;

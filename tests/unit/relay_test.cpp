@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/relay.h"
+#include "tests/unit/written.h"
 #include "text/unicode.h"
 
 namespace {
@@ -20,15 +21,7 @@ std::string utf16le(const std::string& utf8) {
     return bytes;
 }
 
-std::string written(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) bytes += static_cast<char>(c);
-    std::fseek(file, 0, SEEK_END);  // a write may follow the read
-    return bytes;
-}
+using unit_test::written;
 
 // The interpreter's bytes cut at the given offsets, relayed, then ended.
 std::string relay_in_pieces(const std::string& bytes, const std::vector<size_t>& cuts) {

@@ -2,30 +2,16 @@
 // of it is exactly its Big5 form, converted here independently with iconv:
 // no character of a message may be one Big5 lacks.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 
 #include "shell/console.h"
+#include "tests/unit/iconv_big5.h"
 #include "text/messages.h"
 
 namespace {
 
-std::string to_big5(const std::string& utf8) {
-    iconv_t cd = iconv_open("BIG5", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t src_left = in.size();
-    size_t dst_left = out.size();
-    size_t result = iconv(cd, &src, &src_left, &dst, &dst_left);
-    iconv_close(cd);
-    EXPECT_NE(result, static_cast<size_t>(-1)) << utf8;
-    out.resize(out.size() - dst_left);
-    return out;
-}
+std::string to_big5(const std::string& utf8) { return unit_test::iconv_big5(utf8); }
 
 struct Message {
     const char* const* bytes;  // the program's own
