@@ -14,8 +14,8 @@ std::string to_big5(const std::string& utf8) {
     std::string out;
     // One character at a time, so that each one Big5 lacks becomes one "?".
     for (size_t i = 0; i < wide.size(); ++i) {
-        size_t units = (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
-                        wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) ? 2 : 1;
+        const size_t units =
+            text::is_high_surrogate(wide[i]) && i + 1 < wide.size() && text::is_low_surrogate(wide[i + 1]) ? 2 : 1;
         const wchar_t* source = reinterpret_cast<const wchar_t*>(wide.data() + i);
         char bytes[8];
         BOOL defaulted = FALSE;
@@ -38,8 +38,6 @@ HANDLE handle_of(std::FILE* stream) {
     if (descriptor < 0) return INVALID_HANDLE_VALUE;
     return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
-
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
@@ -66,7 +64,7 @@ bool write_console(std::FILE* stream, const std::u16string& text) {
     size_t done = 0;
     while (done < out.size()) {
         size_t size = out.size() - done < kPiece ? out.size() - done : kPiece;
-        if (done + size < out.size() && is_high_surrogate(out[done + size - 1])) --size;
+        if (done + size < out.size() && text::is_high_surrogate(out[done + size - 1])) --size;
         DWORD written = 0;
         if (!WriteConsoleW(handle, out.data() + done, static_cast<DWORD>(size), &written, nullptr) ||
             written == 0) {

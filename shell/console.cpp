@@ -7,8 +7,6 @@ namespace shell {
 
 namespace {
 
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 bool is_layout(char32_t c) { return c == U'\t' || c == U'\r' || c == U'\n'; }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -31,7 +29,7 @@ std::u16string console_form(const std::string& utf8, Layout layout) {
     for (size_t i = 0; i < utf8.size();) {
         size_t length;
         const char32_t c = text::decode_utf8(utf8, i, length);
-        const bool invalid = (c == 0xFFFD && length == 1) || is_surrogate(c);
+        const bool invalid = (c == 0xFFFD && length == 1) || text::is_surrogate(c);
         const bool kept = layout == Layout::kPassedOn && is_layout(c);
         if (invalid || (is_control(c) && !kept) || reorders_or_hides(c)) {
             shown += u'?';
@@ -60,7 +58,7 @@ std::string file_form(const std::string& utf8, Layout layout) {
         const char32_t c = text::decode_utf8(utf8, i, length);
         if (is_layout(c)) {
             big5 += static_cast<char>(c);
-        } else if (is_control(c) || is_surrogate(c)) {
+        } else if (is_control(c) || text::is_surrogate(c)) {
             big5 += '?';
         } else {
             big5 += platform::to_big5(utf8.substr(i, length));

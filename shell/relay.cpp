@@ -7,8 +7,6 @@ namespace shell {
 
 namespace {
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
 // Our streams are in text mode, where "\n" is written as the platform's line
 // end (CR LF on Windows): the interpreter's CR LF goes on as "\n", or a log
 // would hold CR CR LF.
@@ -37,7 +35,7 @@ void relay_bytes(Relay& relay, const char* bytes, size_t size) {
                                        static_cast<unsigned char>(relay.held[i + 1]) << 8);
     }
     // A high surrogate waits for the low one that may come in the next piece.
-    if (!units.empty() && is_high_surrogate(units.back())) units.pop_back();
+    if (!units.empty() && text::is_high_surrogate(units.back())) units.pop_back();
     relay.held.erase(0, units.size() * 2);
     // A lone surrogate keeps its own form here, and is shown as "?".
     relay.waiting += text::utf16_to_utf8(units);

@@ -25,6 +25,12 @@ std::string utf16le_to_utf8(const std::string& bytes);
 // no byte that starts no sequence.
 bool is_valid_utf8(const std::string& utf8);
 
+// A surrogate code point (U+D800 to U+DFFF), and the first and second unit
+// of a pair.
+inline bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+inline bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // Decodes the character at utf8[i]; sets length to its bytes. Returns
 // U+FFFD with length 1 for a byte that starts no sequence.
 char32_t decode_utf8(const std::string& utf8, size_t i, size_t& length);
