@@ -15,15 +15,15 @@ void queue_root_program_listing(const DriveRoot& root) {
     shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", root.text[0], kCompareList), kCompareList);
 }
 
-void remove_directory_lookalikes(const DriveRoot& root) {
+void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hidden) {
     const char drive = root.text[0];
     shell::say(text::kStep4Heading);
-    // The hidden folders listed by the previous step; none if it left no list.
-    const std::vector<std::string> folders = shell::read_all_names(kFileList, true);
-    if (!folders.empty()) {
+    // The hidden folders the previous step listed; none if its list was unreadable.
+    if (!hidden.folders.empty()) {
         const std::vector<std::string> listed = shell::read_all_names(kCompareList);
         const std::unordered_set<std::string> executables(listed.begin(), listed.end());
-        for (const std::string& folder : folders) {
+        for (const HiddenFolder& hidden_folder : hidden.folders) {
+            const std::string& folder = hidden_folder.name;
             // Folders with unusable names were already reported by the previous step.
             if (!shell::is_plain_name(folder)) continue;
             const std::string lookalike = folder + ".exe";
@@ -45,7 +45,6 @@ void remove_directory_lookalikes(const DriveRoot& root) {
         }
     }
     shell::delete_work_file(kCompareList);
-    shell::delete_work_file(kFileList);
 }
 
 }  // namespace scan

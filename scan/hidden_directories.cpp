@@ -15,16 +15,23 @@ namespace scan {
 
 namespace {
 
-// The checked files of one hidden folder that its rules condemn, in the order
-// of its listing: those neither hidden nor system, and the hidden ones.
-struct Condemned {
-    std::vector<std::string> plain;
-    std::vector<std::string> hidden;
+// A program of a hidden folder, with what the look at it found.
+struct Program {
+    std::string path;
+    platform::EntryInfo info;
 };
 
-// Sorts the listed programs of a folder by their own attributes. A name that
-// is not plain is never looked up, and one that cannot be looked at is left;
-// both are said at once. A system file that is not hidden is left alone.
+// The programs of one hidden folder that its rules condemn, in the order of
+// its listing: those neither hidden nor system, and the hidden ones.
+struct Condemned {
+    std::vector<Program> plain;
+    std::vector<Program> hidden;
+};
+
+// Sorts the listed programs of a folder by their own attributes, from one
+// look at each. A name that is not plain is never looked up, and one that
+// cannot be looked at is left; both are said at once. A system file that is
+// not hidden is left alone.
 Condemned sort_programs(char drive, const std::string& folder, const std::vector<std::string>& names) {
     Condemned condemned;
     for (const std::string& name : names) {
@@ -35,23 +42,30 @@ Condemned sort_programs(char drive, const std::string& folder, const std::vector
             shell::say_left_for_user(path, shell::Verdict::kUnsafeName);
             continue;
         }
-        const platform::EntryInfo info = platform::entry_info(path);
-        if (!info.exists) {
+        const Program program{path, platform::entry_info(path)};
+        if (!program.info.exists) {
             shell::say_left_for_user(path, shell::Verdict::kUnexamined);
-        } else if (info.attributes & platform::kAttrHidden) {
-            condemned.hidden.push_back(name);
-        } else if ((info.attributes & platform::kAttrSystem) == 0) {
-            condemned.plain.push_back(name);
+        } else if (program.info.attributes & platform::kAttrHidden) {
+            condemned.hidden.push_back(program);
+        } else if ((program.info.attributes & platform::kAttrSystem) == 0) {
+            condemned.plain.push_back(program);
         }
     }
     return condemned;
 }
 
-void remove_files(char drive, const std::string& folder, const std::vector<std::string>& names,
-                  shell::Visibility visibility, const char* del_switches) {
-    for (const std::string& name : names) {
-        const std::string path = shell::folder_path(drive, folder, name);
-        if (shell::accept_entry(name, path, shell::Kind::kFile, visibility)) shell::remove_entry(del_switches, path);
+// Deletes each program that passes the rest of its check (a file that is no
+// link and lies on the drive; its attributes chose the del), or says why it
+// is left.
+void remove_programs(const std::vector<Program>& programs, const char* del_switches) {
+    for (const Program& program : programs) {
+        const shell::Verdict verdict =
+            shell::examine_entry(program.path, program.info, shell::Kind::kFile, shell::Visibility::kAny);
+        if (verdict == shell::Verdict::kAccepted) {
+            shell::remove_entry(del_switches, program.path);
+        } else {
+            shell::say_left_for_user(program.path, verdict);
+        }
     }
 }
 
@@ -67,8 +81,8 @@ void clean_folder(char drive, const HiddenFolder& folder) {
     const shell::Listing listing = shell::open_listing(folder.work_file);
     if (!listing.opened) return;
     const Condemned condemned = sort_programs(drive, folder.name, listing.names);
-    remove_files(drive, folder.name, condemned.plain, shell::Visibility::kPlain, "/f");
-    remove_files(drive, folder.name, condemned.hidden, shell::Visibility::kHidden, "/ah /f");
+    remove_programs(condemned.plain, "/f");
+    remove_programs(condemned.hidden, "/ah /f");
     shell::delete_work_file(folder.work_file);
 }
 
@@ -81,8 +95,8 @@ void queue_hidden_folder_list(const DriveRoot& root) {
 HiddenFolders queue_hidden_folder_listings(const DriveRoot& root) {
     const char drive = root.text[0];
     HiddenFolders hidden;
-    // file.txt stays: step 4 reads the same list of hidden folders.
     const shell::Listing list = shell::open_listing(kFileList, true);
+    shell::delete_work_file(kFileList);
     hidden.listed = list.opened;
     int number = 0;
     for (const std::string& name : list.names) {

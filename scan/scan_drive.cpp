@@ -109,7 +109,7 @@ void scan_drive(const DriveRoot& root) {
     queue_root_program_listing(root);
     clean_hidden_directories(root, hidden);
     if (drive_stopped(root)) return;
-    remove_directory_lookalikes(root);
+    remove_directory_lookalikes(root, hidden);
     if (drive_stopped(root)) return;
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     report_remaining_executables(root);

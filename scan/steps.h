@@ -49,7 +49,7 @@ void queue_hidden_root_listing(const DriveRoot& root);
 void remove_hidden_root_executables(const DriveRoot& root);
 
 // Step 3: deletes the executables directly inside each hidden folder of the
-// root, and leaves the list of hidden folders in file.txt for step 4.
+// root. Its list of hidden folders serves step 4 too.
 struct HiddenFolder {
     std::string name;
     shell::Verdict verdict = shell::Verdict::kUnexamined;  // its look before its listing
@@ -68,7 +68,7 @@ void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden
 // Step 4: deletes each root "X.exe" where X is a hidden folder. Its listing
 // must come after step 2's deletions.
 void queue_root_program_listing(const DriveRoot& root);
-void remove_directory_lookalikes(const DriveRoot& root);
+void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hidden);
 
 // Step 5: lists the .exe files still in the root, the shortcuts in the root
 // and its hidden programs of other kinds, with a warning.

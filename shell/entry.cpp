@@ -68,7 +68,10 @@ Place where_entry_lies(const std::string& path) {
 bool stays_on_drive(const std::string& path) { return where_entry_lies(path) == Place::kOnDrive; }
 
 Verdict examine_entry(const std::string& path, Kind kind, Visibility visibility) {
-    const platform::EntryInfo info = platform::entry_info(path);
+    return examine_entry(path, platform::entry_info(path), kind, visibility);
+}
+
+Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, Kind kind, Visibility visibility) {
     if (!info.exists) return Verdict::kUnexamined;
     const unsigned attributes = info.attributes;
     if (attributes & platform::kAttrReparsePoint) return Verdict::kLeadsElsewhere;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace shell {
 
 enum class Kind { kFile, kFolder };
@@ -39,6 +41,10 @@ enum class Verdict {
 // The entry at path must exist, be no reparse point (a link or junction leads
 // elsewhere), be of that kind, have that visibility, and stay on the drive.
 Verdict examine_entry(const std::string& path, Kind kind, Visibility visibility);
+
+// examine_entry on what a look at the entry (platform::entry_info) just found,
+// for a caller that chose by those attributes already.
+Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, Kind kind, Visibility visibility);
 
 // True when examine_entry accepts it.
 bool entry_is(const std::string& path, Kind kind, Visibility visibility);
