@@ -36,7 +36,7 @@ struct Suspects {
     bool (*wanted)(const std::string& name);
 };
 
-bool is_executable(const std::string& name) { return shell::has_extension(name, ".exe"); }
+bool is_exe_file(const std::string& name) { return shell::has_extension(name, ".exe"); }
 bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".lnk"); }
 
 }  // namespace
@@ -50,7 +50,7 @@ void report_remaining_executables(const DriveRoot& root) {
     shell::queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
                          kHiddenProgramList);
     const Suspects suspects[] = {
-        {kFileList, is_executable}, {kShortcutList, is_shortcut}, {kHiddenProgramList, has_other_program_extension}};
+        {kFileList, is_exe_file}, {kShortcutList, is_shortcut}, {kHiddenProgramList, has_other_program_extension}};
     bool found = false;
     bool readable = true;
     for (const Suspects& list : suspects) {
