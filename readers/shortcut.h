@@ -1,0 +1,34 @@
+// A shell link (.lnk) as Windows' Properties dialog shows it, read from the
+// file's bytes alone. The bytes are the attacker's: every size, count and
+// offset is checked against what was read, nothing is read past the end, and
+// every loop ends. No platform call.
+#pragma once
+
+#include <string>
+
+namespace readers {
+
+// Text of a shortcut: UTF-16 strings come back as UTF-8; strings in the
+// system's ANSI code page come back as their bytes, for the caller to decode
+// (ansi true).
+struct LinkText {
+    std::string text;
+    bool ansi = false;
+};
+
+struct Shortcut {
+    bool parsed = false;  // false: not a shell link, or cut short, or a size or offset points past the end
+    // The target path as the Properties dialog shows it: the environment-
+    // variables data block as stored (e.g. "%windir%\system32\rundll32.exe"),
+    // else LinkInfo's local base path (its Unicode form where present) joined
+    // with the common path suffix, else the file-system path of the ID list,
+    // else the relative path. Empty when none is there.
+    LinkText target;
+    LinkText arguments;          // the command-line arguments; empty when none
+    LinkText working_directory;  // empty when none
+};
+
+// Reads a shell link from its bytes.
+Shortcut read_shortcut(const std::string& bytes);
+
+}  // namespace readers
