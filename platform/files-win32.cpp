@@ -52,6 +52,33 @@ FinalPath final_path(const std::string& path, std::string& final) {
     return FinalPath::kFound;
 }
 
+FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
+    bytes.clear();
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FileRead::kFailed;
+    // One byte more than the limit tells a file that is too large, whatever its size says.
+    std::string read(limit + 1, '\0');
+    size_t got = 0;
+    bool failed = false;
+    while (got < read.size()) {
+        DWORD chunk = 0;
+        const DWORD wanted = static_cast<DWORD>(read.size() - got < 65536 ? read.size() - got : 65536);
+        if (!ReadFile(file, &read[got], wanted, &chunk, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (chunk == 0) break;
+        got += chunk;
+    }
+    CloseHandle(file);
+    if (failed) return FileRead::kFailed;
+    if (got > limit) return FileRead::kTooLarge;
+    read.resize(got);
+    bytes.swap(read);
+    return FileRead::kRead;
+}
+
 bool file_readable(const std::string& path) {
     FILE* file = _wfopen(wide(path).c_str(), L"r");
     if (file == nullptr) return false;

@@ -3,6 +3,7 @@
 // that goes through the command interpreter.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ enum class FinalPath {
     kFailed,       // the entry could not be opened, or the call failed
 };
 FinalPath final_path(const std::string& path, std::string& final);
+
+// Reads a whole file into bytes, when it holds at most limit bytes.
+enum class FileRead {
+    kRead,      // bytes holds the whole file
+    kTooLarge,  // it holds more than limit bytes; bytes is empty
+    kFailed,    // it could not be opened or read; bytes is empty
+};
+FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 
 // True when the file opens for reading (mode "r").
 bool file_readable(const std::string& path);

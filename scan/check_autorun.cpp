@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "scan/launchers.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/entry.h"
@@ -9,26 +10,59 @@
 
 namespace scan {
 
+namespace {
+
+// Says the commands read of the autorun.inf at path, a line each, after the
+// line said of the file; or that it could not be read.
+void say_commands(const std::string& path, bool read, const std::vector<Launcher>& commands) {
+    if (!read) {
+        shell::say(shell::format(text::kContentUnreadable, path.c_str()));
+        return;
+    }
+    say_autorun_commands(commands);
+}
+
+// True for a visible autorun.inf that is a file on the drive: the listing
+// holds hidden ones only.
+bool is_visible_autorun(const std::string& path) {
+    const platform::EntryInfo info = platform::entry_info(path);
+    if (!info.exists || (info.attributes & platform::kAttrHidden)) return false;
+    return shell::examine_entry(path, info, shell::Kind::kFile, shell::Visibility::kAny) == shell::Verdict::kAccepted;
+}
+
+}  // namespace
+
 void queue_autorun_listing(const DriveRoot& root) {
     shell::queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", root.text[0], "autorun.inf", kAutorunList),
                          kAutorunList);
 }
 
-void check_autorun(const DriveRoot& root) {
+std::vector<Launcher> check_autorun(const DriveRoot& root) {
     const char drive = root.text[0];
     shell::say(text::kStep1Heading);
     const shell::Listing listing = shell::open_listing(kAutorunList);
-    if (!listing.opened) return;
+    if (!listing.opened) return {};
     const std::string path = shell::root_path(drive, "autorun.inf");
-    if (listing.not_empty && shell::accept_entry("autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
+    std::vector<Launcher> commands;
+    if (!listing.not_empty) {
+        if (is_visible_autorun(path)) {
+            const bool read = read_autorun_commands(path, drive, commands);
+            shell::say(shell::format(text::kAutorunKept, path.c_str()));
+            say_commands(path, read, commands);
+        }
+    } else if (shell::accept_entry("autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
         // One that cannot be read is taken for a guard file planted by an anti-virus tool.
         if (platform::file_readable(path)) {
+            // Read before its del runs; its commands follow the removal line.
+            const bool read = read_autorun_commands(path, drive, commands);
             shell::remove_entry("/ah /f", path);
+            say_commands(path, read, commands);
         } else {
             shell::say(text::kUnreadableAutorun);
         }
     }
     shell::delete_work_file(kAutorunList);
+    return commands;
 }
 
 }  // namespace scan

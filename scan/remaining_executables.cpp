@@ -1,5 +1,8 @@
+#include <set>
 #include <string>
+#include <vector>
 
+#include "scan/launchers.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/listing.h"
@@ -34,6 +37,7 @@ std::string other_program_patterns(char drive) {
 struct Suspects {
     const char* work_file;
     bool (*wanted)(const std::string& name);
+    bool shortcuts;  // each found is read, and its target said
 };
 
 bool is_exe_file(const std::string& name) { return shell::has_extension(name, ".exe"); }
@@ -41,7 +45,7 @@ bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".
 
 }  // namespace
 
-void report_remaining_executables(const DriveRoot& root) {
+void report_remaining_executables(const DriveRoot& root, const std::vector<Launcher>& autorun) {
     const char drive = root.text[0];
     shell::say(text::kStep5Heading);
     // All three listings go in one start: nothing is deleted between them.
@@ -50,22 +54,29 @@ void report_remaining_executables(const DriveRoot& root) {
     shell::queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
                          kHiddenProgramList);
     const Suspects suspects[] = {
-        {kFileList, is_exe_file}, {kShortcutList, is_shortcut}, {kHiddenProgramList, has_other_program_extension}};
-    bool found = false;
+        {kFileList, is_exe_file, false},
+        {kShortcutList, is_shortcut, true},
+        {kHiddenProgramList, has_other_program_extension, false}};
+    std::set<std::string> named;  // the paths said, case aside
+    std::vector<Launcher> launchers = autorun;
     bool readable = true;
     for (const Suspects& list : suspects) {
-        // One work file that cannot be read skips the rest of the step, with
+        // One work file that cannot be read skips the rest of the lists, with
         // one line; the others are still deleted.
         const shell::Listing listing = readable ? shell::open_listing(list.work_file) : shell::Listing();
         readable = readable && listing.opened;
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
-            shell::say(shell::format(text::kFound, shell::root_path(drive, name).c_str()));
-            found = true;
+            const std::string path = shell::root_path(drive, name);
+            shell::say(shell::format(text::kFound, path.c_str()));
+            named.insert(folded(path));
+            if (list.shortcuts) describe_shortcut(drive, name, launchers);
         }
         shell::delete_work_file(list.work_file);
     }
-    if (found) {
+    // Looked at once every deletion has run: a file deleted is not named.
+    report_started_files(drive, launchers, named);
+    if (!named.empty()) {
         shell::say(text::kWarning1);
         shell::say(text::kWarning2);
         shell::say(text::kWarning3);

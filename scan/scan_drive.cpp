@@ -99,7 +99,7 @@ void scan_drive(const DriveRoot& root) {
     queue_hidden_folder_list(root);
     // A start that runs past its time limit ends the drive's scan: the steps
     // after it are skipped.
-    check_autorun(root);
+    const std::vector<Launcher> autorun = check_autorun(root);
     if (drive_stopped(root)) return;
     remove_hidden_root_executables(root);
     if (drive_stopped(root)) return;
@@ -112,7 +112,7 @@ void scan_drive(const DriveRoot& root) {
     remove_directory_lookalikes(root, hidden);
     if (drive_stopped(root)) return;
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
-    report_remaining_executables(root);
+    report_remaining_executables(root, autorun);
     drive_stopped(root);
 }
 

@@ -40,9 +40,22 @@ std::vector<std::string> all_work_files();
 // skipped, with a line that says so.
 void scan_drive(const DriveRoot& root);
 
-// Step 1: deletes a hidden, readable autorun.inf in the root.
+// A command line that something on the drive has Windows run: a command of
+// autorun.inf, or a shortcut's target and arguments. It is shown, and the
+// files it names are looked at; it never reaches a command.
+struct Launcher {
+    std::string source;     // what holds it: "E:\autorun.inf", "E:\USB Drive.lnk"
+    std::string key;        // autorun.inf's key ("open"); empty for a shortcut
+    std::string target;     // the program a shortcut starts; empty for autorun.inf
+    std::string arguments;  // a shortcut's arguments, or autorun.inf's whole command
+    std::string base;       // the folder its relative names start from: the root, or
+                            // the shortcut's working directory where that is on the drive
+};
+
+// Step 1: deletes a hidden, readable autorun.inf in the root, and keeps a
+// visible one. Shows the commands of either, and returns them for step 5.
 void queue_autorun_listing(const DriveRoot& root);
-void check_autorun(const DriveRoot& root);
+std::vector<Launcher> check_autorun(const DriveRoot& root);
 
 // Step 2: deletes hidden executables in the root, except NTDETECT.COM.
 void queue_hidden_root_listing(const DriveRoot& root);
@@ -71,7 +84,9 @@ void queue_root_program_listing(const DriveRoot& root);
 void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hidden);
 
 // Step 5: lists the .exe files still in the root, the shortcuts in the root
-// and its hidden programs of other kinds, with a warning.
-void report_remaining_executables(const DriveRoot& root);
+// (each with its target) and its hidden programs of other kinds, then the
+// hidden files on the drive that autorun.inf or a shortcut starts, with a
+// warning.
+void report_remaining_executables(const DriveRoot& root, const std::vector<Launcher>& autorun);
 
 }  // namespace scan

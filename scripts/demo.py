@@ -29,6 +29,15 @@ STICK = [
     "功課/ [h]",
     "功課/作業.doc",
     "功課.exe",
+    # A shortcut worm: the user's folder hidden, a shortcut in its place that
+    # runs the worm's DLL, hidden in the root under a name no rule looks at.
+    "KINGSTON/ [hs]",
+    "KINGSTON/報告.docx",
+    {"path": "KINGSTON.lnk", "shortcut": {
+        "target_env": "%windir%\\system32\\rundll32.exe",
+        "id_list_path": "C:\\Windows\\System32\\rundll32.exe",
+        "arguments": "~$WQCL.FAT32,_ldr@16 desktop.ini RET TLB"}},
+    "~$WQCL.FAT32 [hs]",
 ]
 ATTRS = [(0x2, "H"), (0x4, "S"), (0x1, "R")]
 

@@ -50,7 +50,11 @@ const RootFinal& root_final_of(const std::string& root) {
 
 void forget_drive_roots() { root_finals().clear(); }
 
-Place where_entry_lies(const std::string& path) {
+namespace {
+
+// Where the entry at path lies; on its drive, below_root is its final path
+// below the root's (empty where final paths are unknown).
+Place locate(const std::string& path, std::string& below_root) {
     const RootFinal& root = root_final_of(path.substr(0, 3));
     // Without the call (XP), the reparse-point check is all there is.
     if (root.found == platform::FinalPath::kUnsupported) return Place::kOnDrive;
@@ -61,8 +65,24 @@ Place where_entry_lies(const std::string& path) {
     }
     std::string root_final = root.path;
     if (root_final.empty() || root_final.back() != '\\') root_final += '\\';
-    const bool inside = entry_final.size() > root_final.size() && starts_with_folded(entry_final, root_final);
-    return inside ? Place::kOnDrive : Place::kElsewhere;
+    if (entry_final.size() <= root_final.size() || !starts_with_folded(entry_final, root_final)) {
+        return Place::kElsewhere;
+    }
+    below_root = entry_final.substr(root_final.size());
+    return Place::kOnDrive;
+}
+
+}  // namespace
+
+Place where_entry_lies(const std::string& path) {
+    std::string below_root;
+    return locate(path, below_root);
+}
+
+std::string long_path(const std::string& path) {
+    std::string below_root;
+    if (locate(path, below_root) != Place::kOnDrive || below_root.empty()) return path;
+    return path.substr(0, 3) + below_root;
 }
 
 bool stays_on_drive(const std::string& path) { return where_entry_lies(path) == Place::kOnDrive; }

@@ -23,6 +23,11 @@ enum class Visibility { kHidden, kPlain, kAny };
 enum class Place { kOnDrive, kElsewhere, kUnknown };
 Place where_entry_lies(const std::string& path);
 
+// The path of an entry on its drive with its long names, as its final path
+// gives them ("E:\~$WQCL.FAT32" for "E:\~$WQCL~1.FAT"); path itself where the
+// final path is not known or lies elsewhere.
+std::string long_path(const std::string& path);
+
 // True when the entry at path lies on its drive.
 bool stays_on_drive(const std::string& path);
 

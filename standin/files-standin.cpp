@@ -24,6 +24,26 @@ bool file_readable(const std::string& path) {
     return true;
 }
 
+FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
+    standin::LookupScope scope;
+    bytes.clear();
+    std::string linux_path;
+    if (!standin::resolve_existing(path, linux_path)) return FileRead::kFailed;
+    struct stat st;
+    if (stat(linux_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::kFailed;
+    FILE* file = std::fopen(linux_path.c_str(), "rb");
+    if (file == nullptr) return FileRead::kFailed;
+    std::string read(limit + 1, '\0');
+    const size_t got = std::fread(&read[0], 1, read.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return FileRead::kFailed;
+    if (got > limit) return FileRead::kTooLarge;
+    read.resize(got);
+    bytes.swap(read);
+    return FileRead::kRead;
+}
+
 bool remove_file(const std::string& path) {
     standin::LookupScope scope;
     std::string linux_path;

@@ -19,6 +19,13 @@ Scenario file fields:
                 Wine a folder of the prefix's drive_c that the run owns).
                 An entry is "path" or "path [attrs]", a folder ends in "/", or {"path": ..., "attrs": ...,
                 "content": ...}, or a symlink {"path": ..., "link": "<place>:<relative path>", "attrs": ...}.
+                A file's content is text ("content", UTF-8; default "x"), or bytes: "content_hex" (hex digits),
+                "content_utf16" (text as UTF-16LE after its byte-order mark), "shortcut" (a shell link that
+                tests/shortcut_writer.py makes from the spec given; every well-formed one is also read by
+                Debian's lnkinfo, which must agree with the target line the scenario expects for it), or
+                "shell_shortcut" ({"target", "arguments", "working_dir"}: under Wine made by the system's shell,
+                IShellLinkW::Save, through tests/wine/mklnk.c; natively the writer makes what it saves: an ID
+                list, LinkInfo's local path, the working directory and the arguments).
                 Paths are any Unicode text (a line feed too) and become UTF-8 names.
                 attrs: h hidden, s system, r read-only, u unreadable (needs "unprivileged"). On a link they are
                 set on its target (a symlink holds no user attributes of its own; Wine reads them through it),
@@ -112,16 +119,45 @@ def interpreter_time_limit():
     return int(found.group(1))
 
 
+def shell_shortcut_spec(fields):
+    """The writer's spec of what IShellLinkW saves for a local target: an ID list, LinkInfo's local path, and
+    the working directory and arguments where given."""
+    spec = {"id_list_path": fields["target"], "local_base_path": fields["target"]}
+    for key in ("arguments", "working_dir"):
+        if key in fields:
+            spec[key] = fields[key]
+    return spec
+
+
+def file_content(raw):
+    """The bytes of a file entry given as a dict."""
+    kinds = [k for k in ("content", "content_hex", "content_utf16", "shortcut", "shell_shortcut") if k in raw]
+    if len(kinds) > 1:
+        raise ValueError(f"entry {raw['path']!r}: give one of {kinds}")
+    if "content_hex" in raw:
+        return bytes.fromhex(raw["content_hex"])
+    if "content_utf16" in raw:
+        return b"\xff\xfe" + raw["content_utf16"].encode("utf-16-le")
+    if "shortcut" in raw or "shell_shortcut" in raw:
+        from shortcut_writer import shortcut_bytes
+        return shortcut_bytes(raw.get("shortcut") or shell_shortcut_spec(raw["shell_shortcut"]))
+    return raw.get("content", "x").encode("utf-8")
+
+
 class Entry:
     """One tree entry: path (a folder's ends in "/"), attrs, content, and link ("place:relative path" or None)."""
 
     def __init__(self, raw):
         self.link = None
-        self.content = "x"
+        self.content = b"x"
+        self.shortcut = None  # the writer's spec of a shortcut
+        self.shell_shortcut = None  # the shell's fields of a shortcut made by IShellLinkW under Wine
         if isinstance(raw, dict):
             self.path, self.attrs = raw["path"], raw.get("attrs", "")
-            self.content = raw.get("content", "x")
+            self.content = file_content(raw)
             self.link = raw.get("link")
+            self.shortcut = raw.get("shortcut")
+            self.shell_shortcut = raw.get("shell_shortcut")
         else:
             self.path, self.attrs = raw, ""
             if raw.endswith("]") and " [" in raw:
@@ -157,7 +193,7 @@ def build_trees(tree, places):
                 os.makedirs(host, exist_ok=True)
             else:
                 os.makedirs(os.path.dirname(host), exist_ok=True)
-                with open(host, "w", encoding="utf-8", newline="") as f:
+                with open(host, "wb") as f:
                     f.write(entry.content)
             made.append((host, entry.attrs))
     for key, entries in tree.items():
@@ -373,6 +409,20 @@ class NativeExecutor:
         pass
 
 
+def shell_shortcuts(scn):
+    """(Windows path, target, arguments, working directory) of each shortcut the shell makes under Wine."""
+    made = []
+    for place, entries in scn.get("tree", {}).items():
+        for raw in entries:
+            if isinstance(raw, dict) and "shell_shortcut" in raw:
+                if len(place) != 1:
+                    raise ValueError("a shell_shortcut lies on a drive, not in %r" % place)
+                fields = raw["shell_shortcut"]
+                made.append(("%s:\\%s" % (place, raw["path"].replace("/", "\\")), fields["target"],
+                             fields.get("arguments"), fields.get("working_dir")))
+    return made
+
+
 class WineRun:
     """nodrel.exe under Wine; the prefix's own C: is the system drive, whatever folder C has here."""
 
@@ -402,7 +452,8 @@ class WineRun:
         timeout = RUN_TIMEOUT + (interpreter_time_limit() if "hangs_at" in scn else 0)
         result = self.wine.run(drives, workdir, mode=mode, com1=canary, becomes_folder=scn.get("becomes_folder"),
                                merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
-                               hangs_at=scn.get("hangs_at"), timeout=timeout)
+                               hangs_at=scn.get("hangs_at"), timeout=timeout,
+                               shell_shortcuts=shell_shortcuts(scn))
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
@@ -457,6 +508,34 @@ def check_files(scn, tree, drives, places):
         keep = os.path.join(places[swapped[0]], swapped[1], "keep.txt")
         if not os.path.isfile(keep) or open(keep, "rb").read() != b"keep":
             problems.append("%s is not the folder the race made, holding keep.txt" % scn["becomes_folder"])
+    return problems
+
+
+# Writer spec keys that make a shortcut malformed on purpose: lnkinfo is no judge of those.
+MALFORMED_SHORTCUT = ("cut_at", "header_size", "link_info_size_past_end", "string_count_past_end")
+TARGET_LINE = "  \u76ee\u6a19: "  # "  目標: ", the line after a shortcut's "found" line
+FOUND = "\u627e\u5230 "  # "找到 "
+
+
+def check_shortcuts(scn, tree, places):
+    """Every well-formed shortcut in a drive's root, as the run left it, read by Debian's lnkinfo: the line
+    after its "found" line must show lnkinfo's target and arguments."""
+    from lnkinfo_view import properties_view
+    problems = []
+    expected = flatten(scn["stdout"])
+    for key, entries in tree.items():
+        for raw in entries:
+            if not isinstance(raw, dict) or ("shortcut" not in raw and "shell_shortcut" not in raw):
+                continue
+            if any(k in raw.get("shortcut", {}) for k in MALFORMED_SHORTCUT) or "/" in raw["path"]:
+                continue
+            target, arguments = properties_view(os.path.join(places[key], raw["path"]))
+            line = TARGET_LINE + target + (" " + arguments if arguments else "")
+            found = "%s%s:\\%s" % (FOUND, key, raw["path"])
+            at = expected.index(found) if found in expected else None
+            if at is None or at + 1 >= len(expected) or expected[at + 1] != line:
+                problems.append("lnkinfo reads %s:\\%s as %r; the scenario does not expect that line after "
+                                "its found line" % (key, raw["path"], line))
     return problems
 
 
@@ -557,6 +636,7 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
     if not matches(want_bytes, lines) or rest != prompt:
         problems.append("stdout differs:\n" + diff_text(flatten(want_bytes), lines, rest, prompt))
     problems += check_files(scn, tree, drives, places)
+    problems += check_shortcuts(scn, tree, places)
     for host, target in sorted(links.items()):
         if os.path.islink(host) and os.readlink(host) != target:
             problems.append("link %s now points at %s, not %s" % (host, os.readlink(host), target))

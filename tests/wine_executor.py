@@ -55,6 +55,7 @@ SERVER_64 = WINE_DIR / "wineserver64"
 HERE = Path(__file__).resolve().parent
 KERNEL_32BIT_CHECK = HERE.parent / "scripts" / "can-run-32bit.sh"
 LOGGER_SOURCE = HERE / "wine" / "cmdlog.c"
+SHELL_LINK_SOURCE = HERE / "wine" / "mklnk.c"  # makes a shortcut with IShellLinkW
 
 # Type words of the scenarios, and the registry words that give them (GetDriveTypeA in the comment).
 REGISTRY_TYPES = {
@@ -379,6 +380,24 @@ class WineExecutor:
         if "i686 runs" not in output:
             raise RuntimeError("Wine cannot run a 32-bit program in this prefix: " + output.strip())
 
+    def make_shell_shortcut(self, windows_path, target, arguments=None, working_dir=None):
+        """Saves a shortcut at windows_path with the system's shell (IShellLinkW, IPersistFile::Save), on the
+        drives as mapped now."""
+        tools = self.prefix / "drive_c" / "nodrel-tools"
+        tools.mkdir(exist_ok=True)
+        maker = tools / "mklnk.exe"
+        if not maker.exists():
+            subprocess.run(["x86_64-w64-mingw32-gcc", "-municode", "-static", "-O2", "-Wall", "-o", str(maker),
+                            str(SHELL_LINK_SOURCE), "-lole32", "-luuid"], check=True, capture_output=True)
+        args = [windows_path, target]
+        if arguments is not None or working_dir is not None:
+            args.append(arguments or "")
+        if working_dir is not None:
+            args.append(working_dir)
+        code, output = self._wine(r"C:\nodrel-tools\mklnk.exe", *args, timeout=60)
+        if code != 0:
+            raise RuntimeError(f"mklnk.exe could not save {windows_path}: exit {code}: {output.strip()}")
+
     def system_folder(self):
         """A folder on the prefix's system drive C: (made when missing), for scenarios to own."""
         folder = self.prefix / "drive_c" / SYSTEM_FOLDER
@@ -545,7 +564,7 @@ class WineExecutor:
 
     def run(self, drives: dict, workdir: str, stdin: bytes = None, mode: str = DEFAULT_MODE,
             com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
-            timeout: float = RUN_TIMEOUT) -> tuple:
+            timeout: float = RUN_TIMEOUT, shell_shortcuts: list = ()) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
@@ -554,6 +573,8 @@ class WineExecutor:
         merge_stderr: the program's stderr goes to the same pipe or file as its stdout. hangs_at: a Windows
         path; the start of cmd.exe whose command line names it runs only the commands before it and never ends
         (the logger's NODREL_HANGS_AT). timeout: seconds the run may take (subprocess.TimeoutExpired after).
+        shell_shortcuts: (Windows path, target, arguments or None, working directory or None) of shortcuts
+        that the system's shell saves on the mapped drives before the run.
         """
         if not self._finalizer.alive:
             raise RuntimeError("executor already closed")
@@ -561,6 +582,8 @@ class WineExecutor:
         types = self._map_drives(drives, workdir)
         self._apply(types, None if com1 is None else str(Path(com1).resolve()))
         self.removed_device_links.update(remove_device_links(self.prefix))
+        for shortcut in shell_shortcuts:
+            self.make_shell_shortcut(*shortcut)
 
         log = self.prefix / "drive_c" / LOG_WINDOWS_PATH[3:]
         log.unlink(missing_ok=True)

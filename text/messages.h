@@ -19,6 +19,9 @@ extern const char* const kScanning;          // %s drive root or folder path
 
 extern const char* const kStep1Heading;
 extern const char* const kUnreadableAutorun;
+extern const char* const kAutorunKept;       // %s path
+extern const char* const kAutorunCommand;    // %s key, %s value
+extern const char* const kContentUnreadable;  // %s path
 extern const char* const kStep2Heading;
 extern const char* const kStep3Heading;
 extern const char* const kStep4Heading;
@@ -27,6 +30,8 @@ extern const char* const kStep5Heading;
 extern const char* const kRemoved;           // %s path
 extern const char* const kNotRemoved;        // %s path
 extern const char* const kFound;             // %s path
+extern const char* const kShortcutTarget;    // %s target and arguments
+extern const char* const kStartedFile;       // %s path, %s what starts it
 extern const char* const kWarning1;
 extern const char* const kWarning2;
 extern const char* const kWarning3;

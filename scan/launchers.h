@@ -1,0 +1,37 @@
+// What autorun.inf and the root's shortcuts have Windows run, read by the
+// program itself (never through a command), and the files on the drive that
+// they start. Only shown: nothing read here reaches a command.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/steps.h"
+
+namespace scan {
+
+// The most bytes read of a shortcut and of an autorun.inf.
+const size_t kShortcutLimit = 64 * 1024;
+const size_t kAutorunLimit = 1024 * 1024;
+
+// Reads the autorun.inf at path (a file already checked) and returns its
+// commands; says nothing. False when it could not be read whole.
+bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands);
+
+// Says autorun.inf's commands, a line each.
+void say_autorun_commands(const std::vector<Launcher>& commands);
+
+// After a shortcut's "found" line: checks the entry, reads it and says its
+// target and arguments, or that it could not be read. Adds what it starts.
+void describe_shortcut(char drive, const std::string& name, std::vector<Launcher>& launchers);
+
+// Says "found" for each file on the drive that a launcher starts and that is
+// hidden or system, or lies in a hidden or system folder; once each, and not
+// for the paths in `named` (case aside), which it adds to.
+void report_started_files(char drive, const std::vector<Launcher>& launchers, std::set<std::string>& named);
+
+// The text a "found" path is kept under in `named`: ASCII letters in upper case.
+std::string folded(const std::string& path);
+
+}  // namespace scan
