@@ -22,6 +22,7 @@ need wine /usr/bin/wine
 need wine64 /usr/lib/wine/wine64
 need python3-pefile /usr/lib/python3/dist-packages/pefile.py
 need locales /usr/share/i18n/locales/zh_TW
+need liblnk-utils /usr/bin/lnkinfo
 
 if [ -n "$missing" ]; then
     echo "installing:$missing" >&2
