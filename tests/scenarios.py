@@ -272,6 +272,17 @@ def matches(expected, actual):
     return pos == len(actual)
 
 
+def flatten_lines(expected):
+    """The expected stdout lines in order, any_order blocks opened, a {"cmd", "line"} item as its line."""
+    out = []
+    for item in expected:
+        if isinstance(item, dict) and "any_order" in item:
+            out.extend(flatten_lines(item["any_order"]))
+        else:
+            out.append(item["line"] if isinstance(item, dict) else item)
+    return out
+
+
 def flatten(expected):
     out = []
     for item in expected:
@@ -522,7 +533,7 @@ def check_shortcuts(scn, tree, places):
     after its "found" line must show lnkinfo's target and arguments."""
     from lnkinfo_view import properties_view
     problems = []
-    expected = flatten(scn["stdout"])
+    expected = flatten_lines(scn["stdout"])
     for key, entries in tree.items():
         for raw in entries:
             if not isinstance(raw, dict) or ("shortcut" not in raw and "shell_shortcut" not in raw):
