@@ -526,6 +526,7 @@ def check_files(scn, tree, drives, places):
 MALFORMED_SHORTCUT = ("cut_at", "header_size", "link_info_size_past_end", "string_count_past_end")
 TARGET_LINE = "  \u76ee\u6a19: "  # "  目標: ", the line after a shortcut's "found" line
 FOUND = "\u627e\u5230 "  # "找到 "
+SHOWN_CHARACTERS = 300  # a target line shows this many characters, then "…"
 
 
 def check_shortcuts(scn, tree, places):
@@ -541,7 +542,8 @@ def check_shortcuts(scn, tree, places):
             if any(k in raw.get("shortcut", {}) for k in MALFORMED_SHORTCUT) or "/" in raw["path"]:
                 continue
             target, arguments = properties_view(os.path.join(places[key], raw["path"]))
-            line = TARGET_LINE + target + (" " + arguments if arguments else "")
+            shown = target + (" " + arguments if arguments else "")
+            line = TARGET_LINE + (shown if len(shown) <= SHOWN_CHARACTERS else shown[:SHOWN_CHARACTERS] + "\u2026")
             found = "%s%s:\\%s" % (FOUND, key, raw["path"])
             at = expected.index(found) if found in expected else None
             if at is None or at + 1 >= len(expected) or expected[at + 1] != line:
