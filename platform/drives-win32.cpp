@@ -38,4 +38,19 @@ std::string query_dos_device(char letter) {
     return std::string(target);
 }
 
+Volume look_at_volume(char letter) {
+    const wchar_t root[4] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    Volume volume;
+    const DWORD attributes = GetFileAttributesW(root);
+    volume.readable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    DWORD serial = 0;
+    if (GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+        volume.has_serial = true;
+        volume.serial = serial;
+    }
+    return volume;
+}
+
+void fail_critical_errors_quietly() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
 }  // namespace platform

@@ -34,4 +34,20 @@ std::string get_system_directory();
 // Empty on failure.
 std::string query_dos_device(char letter);
 
+// What a look at a drive's root finds: whether the root can be read (a
+// medium is in the drive and answers), and the volume's serial number where
+// the system gives one (GetVolumeInformationW). Another volume put in the
+// same drive has another serial number.
+struct Volume {
+    bool readable = false;
+    bool has_serial = false;
+    unsigned long serial = 0;
+};
+Volume look_at_volume(char letter);
+
+// Has the system fail a look at a drive without its medium at once, with no
+// box that asks for a disk, in this process and in the interpreters it
+// starts (SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)).
+void fail_critical_errors_quietly();
+
 }  // namespace platform

@@ -27,6 +27,12 @@ EntryInfo entry_info(const std::string& path) {
     return info;
 }
 
+Presence look_for_entry(const std::string& path) {
+    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return Presence::kPresent;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Presence::kAbsent : Presence::kUnknown;
+}
+
 FinalPath final_path(const std::string& path, std::string& final) {
     using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
     // Looked up at run time: Windows XP has no such call.

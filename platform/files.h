@@ -26,6 +26,14 @@ struct EntryInfo {
 };
 EntryInfo entry_info(const std::string& path);
 
+// What a look at an entry tells of its presence: it is there, it is known
+// to be absent (no such file or path: ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND), or the look failed for another reason (access
+// denied, not ready, a device error), which tells nothing. A drive that went
+// away answers "absent" too: only a look at the drive itself tells.
+enum class Presence { kPresent, kAbsent, kUnknown };
+Presence look_for_entry(const std::string& path);
+
 // Where an entry really lies, with every link and junction on the way
 // followed: GetFinalPathNameByHandleW, e.g. "\\?\E:\Photos\a.exe".
 enum class FinalPath {

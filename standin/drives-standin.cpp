@@ -1,6 +1,8 @@
 // Drives of the stand-in machine, configured by NODREL_DRIVES and NODREL_WINDOWS_DIR.
 #include "platform/drives.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -53,5 +55,22 @@ std::string query_dos_device(char letter) {
     if (!drive.subst.empty()) return "\\??\\" + drive.subst;
     return std::string("\\Device\\HarddiskVolume") + static_cast<char>(drive.letter);
 }
+
+Volume look_at_volume(char letter) {
+    Volume volume;
+    standin::Drive drive;
+    if (!standin::find_drive(letter, drive) || !drive.subst.empty()) return volume;
+    // The folder is the medium: one that is not there is an empty slot, and
+    // another folder put in its place is another volume, with its own number.
+    struct stat st;
+    if (stat(drive.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return volume;
+    volume.readable = standin::folder_listable(drive.root);
+    volume.has_serial = true;
+    volume.serial = static_cast<unsigned long>(st.st_ino & 0xFFFFFFFFu);
+    return volume;
+}
+
+// Linux shows no box for a drive without its medium.
+void fail_critical_errors_quietly() {}
 
 }  // namespace platform

@@ -77,6 +77,31 @@ EntryInfo entry_info(const std::string& path) {
     return info;
 }
 
+Presence look_for_entry(const std::string& path) {
+    standin::LookupScope scope;
+    // Windows gives another error than "not found" for a path too long to look at.
+    if (too_long_to_look_at(path)) return Presence::kUnknown;
+    std::string linux_path;
+    if (standin::resolve_existing(path, linux_path)) return Presence::kPresent;
+    // Not found: absent, unless a folder on the way could not be read. A drive
+    // that is not there, or whose folder is gone, is "path not found", as on
+    // Windows for a drive letter that went away.
+    const standin::WinPath win_path = standin::split_path(path);
+    std::string folder;
+    struct stat st;
+    if (!standin::start_folder(win_path, folder) || stat(folder.c_str(), &st) != 0) return Presence::kAbsent;
+    for (size_t i = 0; i < win_path.parts.size(); ++i) {
+        if (!standin::folder_listable(folder)) return Presence::kUnknown;
+        standin::Entry entry;
+        if (i + 1 == win_path.parts.size() || !standin::find_entry(folder, win_path.parts[i], entry) ||
+            !entry.is_directory()) {
+            break;
+        }
+        folder = entry.linux_path;
+    }
+    return Presence::kAbsent;
+}
+
 FinalPath final_path(const std::string& path, std::string& final) {
     standin::LookupScope scope;
     std::string linux_path;

@@ -566,6 +566,11 @@ bool read_folder(const std::string& linux_folder, std::vector<Entry>& entries) {
     return match_entries(linux_folder, "*", entries);
 }
 
+bool folder_listable(const std::string& linux_folder) {
+    LookupScope scope;
+    return folder_facts(linux_folder).listable;
+}
+
 bool find_entry(const std::string& linux_folder, const std::string& name, Entry& entry) {
     LookupScope scope;
     if (is_device_name(name)) return false;

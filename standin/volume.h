@@ -120,6 +120,9 @@ bool read_folder(const std::string& linux_folder, std::vector<Entry>& entries);
 // cannot be read.
 bool match_entries(const std::string& linux_folder, const std::string& pattern, std::vector<Entry>& entries);
 
+// True when the folder can be opened to list it.
+bool folder_listable(const std::string& linux_folder);
+
 // The entry of that folder whose name or short name is the given name (either
 // case); an exact match wins. False when there is none, when the name is a device, or
 // when the folder cannot be read. The exact name is looked up directly; only a name that
