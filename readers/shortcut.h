@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace readers {
 
@@ -28,7 +29,9 @@ struct Shortcut {
     LinkText working_directory;  // empty when none
 };
 
-// Reads a shell link from its bytes.
-Shortcut read_shortcut(const std::string& bytes);
+// Reads a shell link from its bytes (a std::string converts; the view lets
+// the mutation runs pass a buffer of exactly the input's size, so that a
+// read past its end is caught).
+Shortcut read_shortcut(std::string_view bytes);
 
 }  // namespace readers
