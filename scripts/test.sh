@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test: the native suite (unit tests,
 # scenarios and random trees on the stand-in, the shortcut reader against
-# lnkinfo), the mutation runs of the readers under the sanitizers, then the Windows builds
-# (version record, every scenario under Wine in each of its modes, and random
-# trees under Wine checked against the native run).
+# lnkinfo), the mutation runs of the readers under the sanitizers, then the
+# Windows builds (version record, every scenario under Wine in each of its
+# modes, and random trees under Wine checked against the native run).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
