@@ -25,7 +25,7 @@
 
 namespace {
 
-using unit_test::LinkSpec;
+using unit_test::LinkLayout;
 
 // A string literal with its NUL bytes.
 template <size_t N>
@@ -35,12 +35,12 @@ std::string bytes_of(const char (&literal)[N]) {
 
 std::vector<std::string> shortcut_seeds() {
     std::vector<std::string> seeds;
-    LinkSpec env;
+    LinkLayout env;
     env.environment = "%windir%\\system32\\rundll32.exe";
     env.arguments = "~$WQCL.FAT32,_ldr@16 desktop.ini RET TLB";
     seeds.push_back(unit_test::build_link(env).bytes);
 
-    LinkSpec ansi;
+    LinkLayout ansi;
     ansi.local_base = "C:\\caf\xE9";
     ansi.suffix = "x.exe";
     ansi.arguments = "/r start explorer \"KINGSTON\" & type QnAhV.CHK|cmd";
@@ -48,25 +48,25 @@ std::vector<std::string> shortcut_seeds() {
     ansi.unicode = false;
     seeds.push_back(unit_test::build_link(ansi).bytes);
 
-    LinkSpec unicode;
+    LinkLayout unicode;
     unicode.local_base_unicode = "E:\\\xE8\xB3\x87\xE6\x96\x99";
     unicode.suffix = "x.exe";
     unicode.name = "a description";
     unicode.arguments = "//B //E:VBScript.Encode \"~$sys.dat\"";
     seeds.push_back(unit_test::build_link(unicode).bytes);
 
-    LinkSpec id_list;
+    LinkLayout id_list;
     id_list.id_path = std::vector<std::string>{"C:", "Program Files", "\xE7\x9B\xB8", "y.exe"};
     id_list.relative_path = ".\\y.exe";
     seeds.push_back(unit_test::build_link(id_list).bytes);
 
-    LinkSpec short_names;
+    LinkLayout short_names;
     short_names.id_path = std::vector<std::string>{"E:", "RECYCLER", "x.exe"};
     short_names.id_long_names = false;
     short_names.extra_before = std::string("\x10\0\0\0\x02\0\0\xA0", 8) + std::string(8, 'z');
     seeds.push_back(unit_test::build_link(short_names).bytes);
 
-    LinkSpec everything;
+    LinkLayout everything;
     everything.environment = "%windir%\\env.exe";
     everything.local_base = "C:\\local.exe";
     everything.local_base_unicode = "C:\\local.exe";

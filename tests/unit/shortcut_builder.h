@@ -12,7 +12,7 @@
 
 namespace unit_test {
 
-struct LinkSpec {
+struct LinkLayout {
     std::optional<std::string> environment;         // UTF-8; the block and HasExpString
     std::optional<std::string> local_base;          // ANSI bytes
     std::optional<std::string> local_base_unicode;  // UTF-8; LinkInfo header of 0x24 bytes
@@ -104,13 +104,13 @@ inline std::string file_entry(const std::string& name, bool folder, bool long_na
     return item + body;
 }
 
-inline BuiltLink build_link(const LinkSpec& spec) {
+inline BuiltLink build_link(const LinkLayout& layout) {
     const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
     const unsigned char my_computer[16] = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
                                            0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D};
     BuiltLink out;
-    uint32_t flags = spec.extra_flags | (spec.unicode ? 0x80 : 0);
+    uint32_t flags = layout.extra_flags | (layout.unicode ? 0x80 : 0);
     std::string s;
     put32(s, 0x4C);
     s.append(reinterpret_cast<const char*>(clsid), 16);
@@ -122,14 +122,14 @@ inline BuiltLink build_link(const LinkSpec& spec) {
     put32(s, 1);                 // show command
     s += std::string(12, '\0');  // hot key and reserved
 
-    if (spec.id_path) {
+    if (layout.id_path) {
         flags |= 0x1;
         std::string list;
         put16(list, 20);
         list += '\x1F';
         list += '\x50';
         list.append(reinterpret_cast<const char*>(my_computer), 16);
-        const std::vector<std::string>& names = *spec.id_path;
+        const std::vector<std::string>& names = *layout.id_path;
         for (size_t i = 0; i < names.size(); ++i) {
             if (i == 0) {
                 std::string drive;
@@ -139,7 +139,7 @@ inline BuiltLink build_link(const LinkSpec& spec) {
                 drive.resize(25, '\0');
                 list += drive;
             } else {
-                list += file_entry(names[i], i + 1 < names.size(), spec.id_long_names);
+                list += file_entry(names[i], i + 1 < names.size(), layout.id_long_names);
             }
         }
         put16(list, 0);
@@ -147,9 +147,9 @@ inline BuiltLink build_link(const LinkSpec& spec) {
         put16(s, static_cast<uint32_t>(list.size()));
         s += list;
     }
-    if (spec.local_base || spec.local_base_unicode) {
+    if (layout.local_base || layout.local_base_unicode) {
         flags |= 0x2;
-        const bool with_unicode = spec.local_base_unicode.has_value();
+        const bool with_unicode = layout.local_base_unicode.has_value();
         const uint32_t header = with_unicode ? 0x24 : 0x1C;
         std::string tail;
         std::string volume;
@@ -161,16 +161,16 @@ inline BuiltLink build_link(const LinkSpec& spec) {
         const uint32_t volume_at = header;
         tail += volume;
         const uint32_t base_at = header + static_cast<uint32_t>(tail.size());
-        tail += (spec.local_base ? *spec.local_base : std::string("?")) + '\0';
+        tail += (layout.local_base ? *layout.local_base : std::string("?")) + '\0';
         const uint32_t suffix_at = header + static_cast<uint32_t>(tail.size());
-        tail += spec.suffix + '\0';
+        tail += layout.suffix + '\0';
         uint32_t base_unicode_at = 0, suffix_unicode_at = 0;
         if (with_unicode) {
             if (tail.size() % 2) tail += '\0';
             base_unicode_at = header + static_cast<uint32_t>(tail.size());
-            tail += utf16le(*spec.local_base_unicode) + std::string(2, '\0');
+            tail += utf16le(*layout.local_base_unicode) + std::string(2, '\0');
             suffix_unicode_at = header + static_cast<uint32_t>(tail.size());
-            tail += utf16le(spec.suffix) + std::string(2, '\0');
+            tail += utf16le(layout.suffix) + std::string(2, '\0');
         }
         out.link_info = s.size();
         put32(s, header + static_cast<uint32_t>(tail.size()));
@@ -189,12 +189,12 @@ inline BuiltLink build_link(const LinkSpec& spec) {
     const struct {
         const std::optional<std::string>* text;
         uint32_t flag;
-    } strings[] = {{&spec.name, 0x4}, {&spec.relative_path, 0x8}, {&spec.working_dir, 0x10}, {&spec.arguments, 0x20}};
+    } strings[] = {{&layout.name, 0x4}, {&layout.relative_path, 0x8}, {&layout.working_dir, 0x10}, {&layout.arguments, 0x20}};
     for (const auto& str : strings) {
         if (!str.text->has_value()) continue;
         flags |= str.flag;
         out.last_string = s.size();
-        if (spec.unicode) {
+        if (layout.unicode) {
             const std::string data = utf16le(**str.text);
             put16(s, static_cast<uint32_t>(data.size() / 2));
             s += data;
@@ -204,17 +204,17 @@ inline BuiltLink build_link(const LinkSpec& spec) {
         }
     }
     out.extra = s.size();
-    s += spec.extra_before;
-    if (spec.environment) {
+    s += layout.extra_before;
+    if (layout.environment) {
         flags |= 0x200;
         put32(s, 0x314);
         put32(s, 0xA0000001);
-        std::string ansi = *spec.environment;
+        std::string ansi = *layout.environment;
         for (char& c : ansi) {
             if (static_cast<unsigned char>(c) >= 0x80) c = '?';
         }
         ansi.resize(260, '\0');
-        std::string unicode = utf16le(*spec.environment);
+        std::string unicode = utf16le(*layout.environment);
         unicode.resize(520, '\0');
         s += ansi + unicode;
     }

@@ -12,20 +12,20 @@ namespace {
 
 using unit_test::build_link;
 using unit_test::BuiltLink;
-using unit_test::LinkSpec;
+using unit_test::LinkLayout;
 
 const char* kRundll = "%windir%\\system32\\rundll32.exe";
 const char* kWorm = "~$WQCL.FAT32,_ldr@16 desktop.ini RET TLB";
 
-LinkSpec environment_link() {
-    LinkSpec s;
+LinkLayout environment_link() {
+    LinkLayout s;
     s.environment = kRundll;
     s.arguments = kWorm;
     return s;
 }
 
-LinkSpec every_source() {
-    LinkSpec s;
+LinkLayout every_source() {
+    LinkLayout s;
     s.environment = "%windir%\\env.exe";
     s.local_base = "C:\\local.exe";
     s.id_path = std::vector<std::string>{"C:", "idlist.exe"};
@@ -36,20 +36,20 @@ LinkSpec every_source() {
 TEST(Shortcut, TargetAndArguments) {
     struct Case {
         const char* what;
-        std::function<void(LinkSpec&)> make;
+        std::function<void(LinkLayout&)> make;
         std::string target;
         bool target_ansi;
         std::string arguments;
         bool arguments_ansi;
     } cases[] = {
-        {"environment block", [](LinkSpec& s) { s = environment_link(); }, kRundll, false, kWorm, false},
+        {"environment block", [](LinkLayout& s) { s = environment_link(); }, kRundll, false, kWorm, false},
         {"environment block, Unicode form",
-         [](LinkSpec& s) { s.environment = "%SystemRoot%\\\xE7\xB3\xBB\xE7\xB5\xB1.exe"; },  // 系統
+         [](LinkLayout& s) { s.environment = "%SystemRoot%\\\xE7\xB3\xBB\xE7\xB5\xB1.exe"; },  // 系統
          "%SystemRoot%\\\xE7\xB3\xBB\xE7\xB5\xB1.exe", false, "", false},
-        {"LinkInfo ANSI, no arguments", [](LinkSpec& s) { s.local_base = "C:\\Windows\\cmd.exe"; },
+        {"LinkInfo ANSI, no arguments", [](LinkLayout& s) { s.local_base = "C:\\Windows\\cmd.exe"; },
          "C:\\Windows\\cmd.exe", true, "", false},
         {"LinkInfo ANSI with a suffix, ANSI strings",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.local_base = "C:\\caf\xE9";  // café in cp1252
              s.suffix = "x.exe";
              s.arguments = "/r \xE9";
@@ -57,84 +57,84 @@ TEST(Shortcut, TargetAndArguments) {
          },
          "C:\\caf\xE9\\x.exe", true, "/r \xE9", true},
         {"LinkInfo base ending in a backslash",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.local_base = "C:\\dir\\";
              s.suffix = "x.exe";
          },
          "C:\\dir\\x.exe", true, "", false},
         {"LinkInfo Unicode with a suffix",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.local_base_unicode = "E:\\\xE8\xB3\x87\xE6\x96\x99";  // 資料
              s.suffix = "x.exe";
              s.arguments = "a b";
          },
          "E:\\\xE8\xB3\x87\xE6\x96\x99\\x.exe", false, "a b", false},
         {"ID list only, long names",
-         [](LinkSpec& s) { s.id_path = std::vector<std::string>{"C:", "Program Files", "\xE7\x9B\xB8", "y.exe"}; },
+         [](LinkLayout& s) { s.id_path = std::vector<std::string>{"C:", "Program Files", "\xE7\x9B\xB8", "y.exe"}; },
          "C:\\Program Files\\\xE7\x9B\xB8\\y.exe", false, "", false},
         {"ID list only, short names",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.id_path = std::vector<std::string>{"C:", "dir", "y.exe"};
              s.id_long_names = false;
              s.arguments = "x";
          },
          "C:\\DIR\\Y.EXE", false, "x", false},
-        {"ID list of the drive alone", [](LinkSpec& s) { s.id_path = std::vector<std::string>{"E:"}; }, "E:\\",
+        {"ID list of the drive alone", [](LinkLayout& s) { s.id_path = std::vector<std::string>{"E:"}; }, "E:\\",
          false, "", false},
         {"relative path only, ANSI",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.relative_path = ".\\RECYCLER\\x.exe";
              s.unicode = false;
          },
          ".\\RECYCLER\\x.exe", true, "", false},
         {"relative path and working directory",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s.relative_path = "..\\x.exe";
              s.working_dir = "E:\\sub";
              s.name = "a description";
              s.arguments = "//B \"~$sys.dat\"";
          },
          "..\\x.exe", false, "//B \"~$sys.dat\"", false},
-        {"no target at all", [](LinkSpec& s) { s.arguments = "x"; }, "", false, "x", false},
-        {"every source: the environment block first", [](LinkSpec& s) { s = every_source(); }, "%windir%\\env.exe",
+        {"no target at all", [](LinkLayout& s) { s.arguments = "x"; }, "", false, "x", false},
+        {"every source: the environment block first", [](LinkLayout& s) { s = every_source(); }, "%windir%\\env.exe",
          false, "", false},
         {"then LinkInfo",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s = every_source();
              s.environment.reset();
          },
          "C:\\local.exe", true, "", false},
         {"then the ID list",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s = every_source();
              s.environment.reset();
              s.local_base.reset();
          },
          "C:\\idlist.exe", false, "", false},
         {"ForceNoLinkInfo: LinkInfo ignored",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s = every_source();
              s.environment.reset();
              s.extra_flags = 0x100;
          },
          "C:\\idlist.exe", false, "", false},
         {"an unknown extra block is skipped",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s = environment_link();
              s.extra_before = std::string("\x10\0\0\0\x02\0\0\xA0", 8) + std::string(8, 'z');
          },
          kRundll, false, kWorm, false},
         {"a zero-size block ends the walk: the environment block after it is not read",
-         [](LinkSpec& s) {
+         [](LinkLayout& s) {
              s = every_source();
              s.extra_before = std::string(4, '\0');
          },
          "C:\\local.exe", true, "", false},
     };
     for (const Case& c : cases) {
-        LinkSpec spec;
-        c.make(spec);
-        const readers::Shortcut link = readers::read_shortcut(build_link(spec).bytes);
+        LinkLayout layout;
+        c.make(layout);
+        const readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
         EXPECT_TRUE(link.parsed) << c.what;
         EXPECT_EQ(link.target.text, c.target) << c.what;
         EXPECT_EQ(link.target.ansi, c.target_ansi) << c.what;
@@ -146,9 +146,9 @@ TEST(Shortcut, TargetAndArguments) {
 }
 
 TEST(Shortcut, WorkingDirectory) {
-    LinkSpec spec = every_source();
-    spec.working_dir = "E:\\\xE8\xB3\x87";
-    const readers::Shortcut link = readers::read_shortcut(build_link(spec).bytes);
+    LinkLayout layout = every_source();
+    layout.working_dir = "E:\\\xE8\xB3\x87";
+    const readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
     EXPECT_EQ(link.working_directory.text, "E:\\\xE8\xB3\x87");
     EXPECT_FALSE(link.working_directory.ansi);
 }
@@ -172,10 +172,10 @@ TEST(Shortcut, EnvironmentBlockNeedsItsFlag) {
 // An ID list whose root is not My Computer (a network place, a control
 // panel item) gives no path; the relative path is the target then.
 TEST(Shortcut, IdListOfAnotherRoot) {
-    LinkSpec spec;
-    spec.id_path = std::vector<std::string>{"C:", "x.exe"};
-    spec.relative_path = ".\\r.exe";
-    BuiltLink built = build_link(spec);
+    LinkLayout layout;
+    layout.id_path = std::vector<std::string>{"C:", "x.exe"};
+    layout.relative_path = ".\\r.exe";
+    BuiltLink built = build_link(layout);
     ASSERT_EQ(readers::read_shortcut(built.bytes).target.text, "C:\\x.exe");
     built.bytes[built.id_list + 2 + 4] ^= 1;  // the root item's CLSID
     const readers::Shortcut link = readers::read_shortcut(built.bytes);
@@ -186,14 +186,14 @@ TEST(Shortcut, IdListOfAnotherRoot) {
 // Every prefix of a well-formed shortcut is refused: each part is checked
 // against what was read, the terminal block included.
 TEST(Shortcut, CutShortAtEveryLength) {
-    LinkSpec with_everything = every_source();
+    LinkLayout with_everything = every_source();
     with_everything.local_base_unicode = "C:\\local.exe";
     with_everything.arguments = kWorm;
     with_everything.working_dir = "E:\\";
-    LinkSpec ansi = environment_link();
+    LinkLayout ansi = environment_link();
     ansi.unicode = false;
-    for (const LinkSpec& spec : {with_everything, ansi, environment_link()}) {
-        const std::string bytes = build_link(spec).bytes;
+    for (const LinkLayout& layout : {with_everything, ansi, environment_link()}) {
+        const std::string bytes = build_link(layout).bytes;
         ASSERT_TRUE(readers::read_shortcut(bytes).parsed);
         for (size_t length = 0; length < bytes.size(); ++length) {
             const std::string cut(bytes.data(), length);
@@ -237,11 +237,11 @@ TEST(Shortcut, Malformed) {
          [](BuiltLink& b) { unit_test::set32(b.bytes, b.extra, 5); }},
         {"no terminal block", [](BuiltLink& b) { b.bytes.resize(b.terminal); }},
     };
-    LinkSpec spec = every_source();
-    spec.local_base_unicode = "C:\\local.exe";
-    spec.arguments = kWorm;
+    LinkLayout layout = every_source();
+    layout.local_base_unicode = "C:\\local.exe";
+    layout.arguments = kWorm;
     for (const Case& c : cases) {
-        BuiltLink built = build_link(spec);
+        BuiltLink built = build_link(layout);
         ASSERT_TRUE(readers::read_shortcut(built.bytes).parsed) << c.what;
         c.breaks(built);
         const readers::Shortcut link = readers::read_shortcut(built.bytes);
