@@ -1,6 +1,7 @@
 #include "readers/autorun_inf.h"
 
 #include <set>
+#include <string_view>
 
 #include "text/unicode.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string trimmed(const std::string& s) {
+std::string_view trimmed(std::string_view s) {
     size_t begin = 0;
     size_t end = s.size();
     while (begin < end && is_blank(s[begin])) ++begin;
@@ -21,8 +22,8 @@ std::string trimmed(const std::string& s) {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII letters compared in either case; every other byte as it is.
-std::string folded(const std::string& s) {
-    std::string out = s;
+std::string folded(std::string_view s) {
+    std::string out(s);
     for (char& c : out) c = lower(c);
     return out;
 }
@@ -42,7 +43,7 @@ bool is_command_key(const std::string& key) {
 
 // A value in matching double or single quotes loses them, as
 // GetPrivateProfileString drops them.
-std::string unquoted(const std::string& value) {
+std::string_view unquoted(std::string_view value) {
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         return value.substr(1, value.size() - 2);
     return value;
@@ -50,8 +51,8 @@ std::string unquoted(const std::string& value) {
 
 // The file's lines: ended by CR, LF or CR LF. Every other byte, NUL
 // included, belongs to its line.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
@@ -66,36 +67,38 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-AutorunInf read_autorun_inf(const std::string& bytes) {
+AutorunInf read_autorun_inf(std::string_view bytes) {
     AutorunInf result;
-    std::string text;
+    // UTF-16 is read from its UTF-8 form, held in a buffer of exactly its
+    // size (no terminator after it), as the bytes themselves are.
+    std::vector<char> converted;
+    std::string_view text = bytes;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        text = text::utf16le_to_utf8(bytes.substr(2));
+        const std::string utf8 = text::utf16le_to_utf8(std::string(bytes.substr(2)));
+        converted.assign(utf8.begin(), utf8.end());
+        text = std::string_view(converted.data(), converted.size());
         result.ansi = false;
-    } else {
-        text = bytes;
-        result.ansi = true;
     }
 
     std::set<std::string> seen;  // folded keys taken already: Windows uses the first
     bool in_autorun = false;
-    for (const std::string& raw : lines_of(text)) {
-        const std::string line = trimmed(raw);
+    for (std::string_view raw : lines_of(text)) {
+        const std::string_view line = trimmed(raw);
         if (!line.empty() && line[0] == '[') {
             const size_t close = line.rfind(']');
-            if (close == std::string::npos) continue;  // no section header: a junk line
+            if (close == std::string_view::npos) continue;  // no section header: a junk line
             in_autorun = folded(trimmed(line.substr(1, close - 1))) == "autorun";
             continue;
         }
         if (!in_autorun) continue;
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trimmed(line.substr(0, equals));
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
         const std::string key_folded = folded(key);
         if (!is_command_key(key_folded)) continue;
         if (!seen.insert(key_folded).second) continue;
-        result.commands.push_back({key, unquoted(trimmed(line.substr(equals + 1)))});
+        result.commands.push_back({std::string(key), std::string(unquoted(trimmed(line.substr(equals + 1))))});
     }
     return result;
 }

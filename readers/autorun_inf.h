@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace readers {
@@ -23,6 +24,8 @@ struct AutorunInf {
     std::vector<AutorunCommand> commands;  // in the order of the file
 };
 
-AutorunInf read_autorun_inf(const std::string& bytes);
+// Reads autorun.inf from its bytes (a std::string converts; the view lets
+// the mutation runs pass a buffer of exactly the input's size).
+AutorunInf read_autorun_inf(std::string_view bytes);
 
 }  // namespace readers

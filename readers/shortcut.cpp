@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "text/unicode.h"
 
@@ -46,7 +46,7 @@ const uint32_t kFileEntryExtensionSignature = 0xBEEF0004;
 // The bytes of the file and the checked reads of them. Every read says
 // whether it fitted; a position or a size never wraps around.
 struct Bytes {
-    const std::string& data;
+    std::string_view data;
 
     bool fits(size_t pos, size_t count) const { return pos <= data.size() && count <= data.size() - pos; }
     unsigned char byte(size_t pos) const { return static_cast<unsigned char>(data[pos]); }
@@ -64,7 +64,7 @@ struct Bytes {
 bool ansi_string(const Bytes& b, size_t pos, size_t end, std::string& out) {
     for (size_t i = pos; i < end; ++i) {
         if (b.byte(i) == 0) {
-            out.assign(b.data, pos, i - pos);
+            out.assign(b.data.data() + pos, i - pos);
             return true;
         }
     }
@@ -77,7 +77,7 @@ bool ansi_string(const Bytes& b, size_t pos, size_t end, std::string& out) {
 bool utf16_string(const Bytes& b, size_t pos, size_t end, std::string& out, size_t* after = nullptr) {
     for (size_t i = pos; i < end && end - i >= 2; i += 2) {
         if (b.u16(i) == 0) {
-            out = text::utf16le_to_utf8(b.data.substr(pos, i - pos));
+            out = text::utf16le_to_utf8(std::string(b.data.substr(pos, i - pos)));
             if (after) *after = i + 2;
             return true;
         }
@@ -291,7 +291,7 @@ bool read_string_data(const Bytes& b, size_t& pos, bool unicode, LinkText& out) 
     const size_t count = b.u16(pos);
     const size_t bytes = unicode ? 2 * count : count;
     if (!b.fits(pos + 2, bytes)) return false;
-    const std::string raw = b.data.substr(pos + 2, bytes);
+    const std::string raw(b.data.substr(pos + 2, bytes));
     out.text = unicode ? text::utf16le_to_utf8(raw) : raw;
     out.ansi = !unicode;
     pos += 2 + bytes;
@@ -307,14 +307,14 @@ LinkText environment_target(const Bytes& b, size_t block) {
     const size_t unicode_pos = ansi_pos + kEnvironmentAnsiSize;
     std::string unicode;
     if (!utf16_string(b, unicode_pos, unicode_pos + kEnvironmentUnicodeSize, unicode))
-        unicode = text::utf16le_to_utf8(b.data.substr(unicode_pos, kEnvironmentUnicodeSize));
+        unicode = text::utf16le_to_utf8(std::string(b.data.substr(unicode_pos, kEnvironmentUnicodeSize)));
     if (!unicode.empty()) {
         out.text = unicode;
         out.ansi = false;
         return out;
     }
     if (!ansi_string(b, ansi_pos, ansi_pos + kEnvironmentAnsiSize, out.text))
-        out.text = b.data.substr(ansi_pos, kEnvironmentAnsiSize);
+        out.text = std::string(b.data.substr(ansi_pos, kEnvironmentAnsiSize));
     out.ansi = true;
     return out;
 }
@@ -340,7 +340,7 @@ bool read_extra_data(const Bytes& b, size_t pos, bool& have_environment, LinkTex
 
 }  // namespace
 
-Shortcut read_shortcut(const std::string& bytes) {
+Shortcut read_shortcut(std::string_view bytes) {
     Shortcut result;
     const Bytes b{bytes};
     if (!b.fits(0, kHeaderSize) || b.u32(0) != kHeaderSize || !b.same(4, kLinkClsid, 16)) return result;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test: the native suite (unit tests,
-# scenarios and random trees on the stand-in), then the Windows builds
-# (version record, every scenario under Wine in each of its modes, and random
-# trees under Wine checked against the native run).
+# scenarios and random trees on the stand-in, the shortcut reader against
+# lnkinfo), the mutation runs of the readers under the sanitizers, then the
+# Windows builds (version record, every scenario under Wine in each of its
+# modes, and random trees under Wine checked against the native run).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,9 @@ echo "== native build and tests"
 cmake -S "$root" -B "$root/build/native" >/dev/null
 cmake --build "$root/build/native" -j "$jobs"
 (cd "$root/build/native" && ctest --output-on-failure -j "$jobs")
+
+echo "== mutation runs of the readers (AddressSanitizer, UndefinedBehaviorSanitizer)"
+"$root/scripts/mutation-runs.sh"
 
 echo "== Windows builds"
 "$root/scripts/build-windows.sh" >/dev/null

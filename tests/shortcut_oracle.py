@@ -72,19 +72,19 @@ def main():
     count = 0
     with tempfile.TemporaryDirectory() as folder:
         for (i, source), arguments, unicode in itertools.product(enumerate(SOURCES), ARGUMENTS, (True, False)):
-            spec = dict(source, unicode=unicode)
+            layout = dict(source, unicode=unicode)
             if arguments is not None:
-                spec["arguments"] = arguments
+                layout["arguments"] = arguments
             path = os.path.join(folder, "case%d.lnk" % count)
             with open(path, "wb") as f:
-                f.write(shortcut_writer.shortcut_bytes(spec))
+                f.write(shortcut_writer.shortcut_bytes(layout))
             count += 1
             expected = lnkinfo_view.properties_view(path)
             seen = reader_view(dump, path)
             got = (seen.get("target"), seen.get("arguments"))
             if seen.get("parsed") != "yes" or got != expected or not expected[0]:
                 failures += 1
-                print("FAIL %r\n  lnkinfo: %r\n  reader:  %r (parsed %s)" % (spec, expected, got, seen.get("parsed")))
+                print("FAIL %r\n  lnkinfo: %r\n  reader:  %r (parsed %s)" % (layout, expected, got, seen.get("parsed")))
     print("%d shortcuts, %d agree with lnkinfo, %d differ" % (count, count - failures, failures))
     return 1 if failures else 0
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes shell links (.lnk) for the tests, after Microsoft's [MS-SHLLINK].
 
-shortcut_bytes(spec) gives the bytes of one shortcut. Every key of spec is
+shortcut_bytes(layout) gives the bytes of one shortcut. Every key of layout is
 optional:
 
   target_env               the environment-variables data block's target
@@ -109,12 +109,12 @@ def id_list(path):
     return struct.pack("<H", len(body)) + body
 
 
-def link_info(spec):
+def link_info(layout):
     """LinkInfo with a VolumeID and a local base path; a header of 0x24 bytes
     with the Unicode forms when local_base_path_unicode is given."""
-    with_unicode = "local_base_path_unicode" in spec
-    base_text = spec.get("local_base_path", spec.get("local_base_path_unicode", ""))
-    suffix_text = spec.get("common_path_suffix", "")
+    with_unicode = "local_base_path_unicode" in layout
+    base_text = layout.get("local_base_path", layout.get("local_base_path_unicode", ""))
+    suffix_text = layout.get("common_path_suffix", "")
     header_size = 0x24 if with_unicode else 0x1C
     volume_id = struct.pack("<IIII", 0x11, 3, 0x12345678, 0x10) + b"\0"
     parts = [volume_id]
@@ -134,7 +134,7 @@ def link_info(spec):
         if offset % 2:
             parts.append(b"\0")
             offset += 1
-        base_unicode = utf16(spec["local_base_path_unicode"]) + b"\0\0"
+        base_unicode = utf16(layout["local_base_path_unicode"]) + b"\0\0"
         base_unicode_offset = offset
         parts.append(base_unicode)
         offset += len(base_unicode)
@@ -160,49 +160,49 @@ def environment_block(target):
     return struct.pack("<II", ENVIRONMENT_BLOCK_SIZE, ENVIRONMENT_BLOCK_SIGNATURE) + ansi_field + unicode_field
 
 
-def shortcut_bytes(spec):
-    unicode = spec.get("unicode", True)
+def shortcut_bytes(layout):
+    unicode = layout.get("unicode", True)
     flags = IS_UNICODE if unicode else 0
     body = b""
-    if "id_list_path" in spec:
+    if "id_list_path" in layout:
         flags |= HAS_LINK_TARGET_ID_LIST
-        body += id_list(spec["id_list_path"])
+        body += id_list(layout["id_list_path"])
     link_info_at = None
-    if "local_base_path" in spec or "local_base_path_unicode" in spec:
+    if "local_base_path" in layout or "local_base_path_unicode" in layout:
         flags |= HAS_LINK_INFO
         link_info_at = 0x4C + len(body)
-        body += link_info(spec)
+        body += link_info(layout)
     strings = []
     for key, flag in (("name", HAS_NAME), ("relative_path", HAS_RELATIVE_PATH),
                       ("working_dir", HAS_WORKING_DIR), ("arguments", HAS_ARGUMENTS)):
-        if key in spec:
+        if key in layout:
             flags |= flag
             strings.append(len(body))
-            body += string_data(spec[key], unicode)
-    if "target_env" in spec:
+            body += string_data(layout[key], unicode)
+    if "target_env" in layout:
         flags |= HAS_EXP_STRING
-        body += environment_block(spec["target_env"])
+        body += environment_block(layout["target_env"])
     body += b"\0\0\0\0"  # the terminal block
 
-    header = struct.pack("<I16sII8s8s8sIIIHHII", spec.get("header_size", 0x4C), LINK_CLSID, flags, 0x20,
+    header = struct.pack("<I16sII8s8s8sIIIHHII", layout.get("header_size", 0x4C), LINK_CLSID, flags, 0x20,
                          bytes(8), bytes(8), bytes(8), 0, 0, 1, 0, 0, 0, 0)
     data = bytearray(header + body)
-    if spec.get("link_info_size_past_end"):
+    if layout.get("link_info_size_past_end"):
         if link_info_at is None:
             raise ValueError("link_info_size_past_end needs a LinkInfo")
         struct.pack_into("<I", data, link_info_at, len(data) - link_info_at + 1)
-    if spec.get("string_count_past_end"):
+    if layout.get("string_count_past_end"):
         if not strings:
             raise ValueError("string_count_past_end needs a string")
         struct.pack_into("<H", data, 0x4C + strings[-1], 0xFFFF)
-    if "cut_at" in spec:
-        data = data[:spec["cut_at"]]
+    if "cut_at" in layout:
+        data = data[:layout["cut_at"]]
     return bytes(data)
 
 
 def main():
     if len(sys.argv) != 3:
-        sys.exit("usage: shortcut_writer.py OUT.lnk '{json spec}'")
+        sys.exit("usage: shortcut_writer.py OUT.lnk '{json layout}'")
     with open(sys.argv[1], "wb") as out:
         out.write(shortcut_bytes(json.loads(sys.argv[2])))
 

@@ -1,0 +1,86 @@
+// What must hold of each reader's answer whatever the input: shared by the
+// mutation runs and the libFuzzer entry points. A failed check prints what
+// broke and aborts, so that it counts as a finding.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "readers/autorun_inf.h"
+#include "readers/launch.h"
+#include "readers/shortcut.h"
+
+namespace fuzz_checks {
+
+inline void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "finding: %s\n", what);
+        std::abort();
+    }
+}
+
+inline bool folded_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Returns whether the input parsed.
+inline bool check_shortcut(std::string_view bytes) {
+    const readers::Shortcut link = readers::read_shortcut(bytes);
+    if (!link.parsed) {
+        require(link.target.text.empty() && link.arguments.text.empty() && link.working_directory.text.empty(),
+                "a shortcut that did not parse has text");
+    }
+    // A string comes from the input: UTF-16 text is at most 3/2 of its bytes
+    // in UTF-8, the ID list's path adds a separator per item of 3 bytes or more.
+    require(link.arguments.text.size() <= bytes.size() * 3 / 2, "arguments longer than the input allows");
+    require(link.target.text.size() <= bytes.size() * 3 / 2 + 4, "target longer than the input allows");
+    return link.parsed;
+}
+
+// Returns the number of commands.
+inline size_t check_autorun(std::string_view bytes) {
+    const readers::AutorunInf inf = readers::read_autorun_inf(bytes);
+    for (size_t i = 0; i < inf.commands.size(); ++i) {
+        const std::string& key = inf.commands[i].key;
+        const bool known = folded_equal(key, "open") || folded_equal(key, "shellexecute") ||
+                           (key.size() > 14 && folded_equal(std::string_view(key).substr(0, 6), "shell\\") &&
+                            folded_equal(std::string_view(key).substr(key.size() - 8), "\\command"));
+        require(known, "a key that is no command key");
+        require(key.find('\n') == std::string::npos && key.find('\r') == std::string::npos, "a key holds a line end");
+        require(inf.commands[i].value.find('\n') == std::string::npos, "a value holds a line end");
+        for (size_t j = 0; j < i; ++j) require(!folded_equal(key, inf.commands[j].key), "a key taken twice");
+    }
+    return inf.commands.size();
+}
+
+// Tokens hold no separator and begin with no switch character; a resolved
+// path lies on the drive, below its root, with no "." or ".." step.
+inline size_t check_launch(const std::string& line, const std::string& base) {
+    size_t resolved = 0;
+    for (const std::string& token : readers::path_tokens(line)) {
+        require(!token.empty(), "an empty token");
+        require(token[0] != '/' && token[0] != '-', "a switch taken as a token");
+        const std::string path = readers::resolve_on_drive('E', base, token);
+        if (path.empty()) continue;
+        ++resolved;
+        require(path.size() > 3 && path.compare(0, 3, "E:\\") == 0, "a path off the drive, or its root");
+        const std::string rest = path.substr(3) + "\\";
+        require(rest.find("\\\\") == std::string::npos, "an empty step");
+        require(rest.find("..\\") != 0 && rest.find("\\..\\") == std::string::npos, "a '..' step left");
+        require(rest.find(".\\") != 0 && rest.find("\\.\\") == std::string::npos, "a '.' step left");
+        require(path.find_first_of("%*?\"<>|/") == std::string::npos, "a character no plain path holds");
+        require(path.find(':', 2) == std::string::npos, "a ':' past the drive");
+    }
+    return resolved;
+}
+
+}  // namespace fuzz_checks
