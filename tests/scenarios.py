@@ -21,7 +21,7 @@ Scenario file fields:
                 "content": ...}, or a symlink {"path": ..., "link": "<place>:<relative path>", "attrs": ...}.
                 A file's content is text ("content", UTF-8; default "x"), or bytes: "content_hex" (hex digits),
                 "content_utf16" (text as UTF-16LE after its byte-order mark), "shortcut" (a shell link that
-                tests/shortcut_writer.py makes from the spec given; every well-formed one is also read by
+                tests/shortcut_writer.py makes from the layout given; every well-formed one is also read by
                 Debian's lnkinfo, which must agree with the target line the scenario expects for it), or
                 "shell_shortcut" ({"target", "arguments", "working_dir"}: under Wine made by the system's shell,
                 IShellLinkW::Save, through tests/wine/mklnk.c; natively the writer makes what it saves: an ID
@@ -119,14 +119,14 @@ def interpreter_time_limit():
     return int(found.group(1))
 
 
-def shell_shortcut_spec(fields):
-    """The writer's spec of what IShellLinkW saves for a local target: an ID list, LinkInfo's local path, and
+def shell_shortcut_layout(fields):
+    """The writer's layout of what IShellLinkW saves for a local target: an ID list, LinkInfo's local path, and
     the working directory and arguments where given."""
-    spec = {"id_list_path": fields["target"], "local_base_path": fields["target"]}
+    layout = {"id_list_path": fields["target"], "local_base_path": fields["target"]}
     for key in ("arguments", "working_dir"):
         if key in fields:
-            spec[key] = fields[key]
-    return spec
+            layout[key] = fields[key]
+    return layout
 
 
 def file_content(raw):
@@ -140,7 +140,7 @@ def file_content(raw):
         return b"\xff\xfe" + raw["content_utf16"].encode("utf-16-le")
     if "shortcut" in raw or "shell_shortcut" in raw:
         from shortcut_writer import shortcut_bytes
-        return shortcut_bytes(raw.get("shortcut") or shell_shortcut_spec(raw["shell_shortcut"]))
+        return shortcut_bytes(raw.get("shortcut") or shell_shortcut_layout(raw["shell_shortcut"]))
     return raw.get("content", "x").encode("utf-8")
 
 
@@ -150,7 +150,7 @@ class Entry:
     def __init__(self, raw):
         self.link = None
         self.content = b"x"
-        self.shortcut = None  # the writer's spec of a shortcut
+        self.shortcut = None  # the writer's layout of a shortcut
         self.shell_shortcut = None  # the shell's fields of a shortcut made by IShellLinkW under Wine
         if isinstance(raw, dict):
             self.path, self.attrs = raw["path"], raw.get("attrs", "")
@@ -522,7 +522,7 @@ def check_files(scn, tree, drives, places):
     return problems
 
 
-# Writer spec keys that make a shortcut malformed on purpose: lnkinfo is no judge of those.
+# Writer layout keys that make a shortcut malformed on purpose: lnkinfo is no judge of those.
 MALFORMED_SHORTCUT = ("cut_at", "header_size", "link_info_size_past_end", "string_count_past_end")
 TARGET_LINE = "  \u76ee\u6a19: "  # "  目標: ", the line after a shortcut's "found" line
 FOUND = "\u627e\u5230 "  # "找到 "
