@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console_window.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "shell/listing.h"
