@@ -9,26 +9,28 @@
 
 namespace scan {
 
-void queue_autorun_listing(const DriveRoot& root) {
-    shell::queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", root.text[0], "autorun.inf", kAutorunList),
+void queue_autorun_listing(shell::DriveScan& scan) {
+    shell::queue_listing(scan,
+                         shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", scan.root[0], "autorun.inf", kAutorunList),
                          kAutorunList);
 }
 
-void check_autorun(const DriveRoot& root) {
-    const char drive = root.text[0];
-    shell::say(text::kStep1Heading);
-    const shell::Listing listing = shell::open_listing(kAutorunList);
+void check_autorun(shell::DriveScan& scan) {
+    const char drive = scan.root[0];
+    shell::say(scan, text::kStep1Heading);
+    const shell::Listing listing = shell::open_listing(scan, kAutorunList);
     if (!listing.opened) return;
     const std::string path = shell::root_path(drive, "autorun.inf");
-    if (listing.not_empty && shell::accept_entry("autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
+    if (listing.not_empty &&
+        shell::accept_entry(scan, "autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
         // One that cannot be read is taken for a guard file planted by an anti-virus tool.
         if (platform::file_readable(path)) {
-            shell::remove_entry("/ah /f", path);
+            shell::remove_entry(scan, "/ah /f", path);
         } else {
-            shell::say(text::kUnreadableAutorun);
+            shell::say(scan, text::kUnreadableAutorun);
         }
     }
-    shell::delete_work_file(kAutorunList);
+    shell::delete_work_file(scan, kAutorunList);
 }
 
 }  // namespace scan
