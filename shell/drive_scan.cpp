@@ -14,11 +14,12 @@ void stop_scan(DriveScan& scan, Stop why) {
     say(scan, format(line, platform::kTimeLimitSeconds, scan.root.c_str()));
 }
 
-Stop stop_after(platform::Ending ending) {
-    switch (ending) {
+Stop stop_after(const platform::Ending& ending) {
+    switch (ending.how) {
         case platform::Ending::kStopped: return Stop::kStartEnded;
         case platform::Ending::kNotStopped: return Stop::kStartNotEnded;
-        case platform::Ending::kEnded: break;
+        case platform::Ending::kEnded:
+        case platform::Ending::kNotStarted: break;
     }
     return Stop::kNone;
 }

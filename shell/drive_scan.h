@@ -67,7 +67,8 @@ bool stopped(const DriveScan& scan);
 // left any of them.
 void stop_scan(DriveScan& scan, Stop why);
 
-// How a start's ending stops the scan: kNone when it ended by itself.
-Stop stop_after(platform::Ending ending);
+// How a start's ending stops the scan: kNone when it ended by itself or could
+// not be started (then nothing ran, and the reports say what is there).
+Stop stop_after(const platform::Ending& ending);
 
 }  // namespace shell
