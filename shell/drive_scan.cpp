@@ -1,17 +1,33 @@
 #include "shell/drive_scan.h"
 
+#include <string>
+
 #include "shell/output.h"
 #include "text/messages.h"
 
 namespace shell {
+
+namespace {
+
+// The drive's one line for the reason it stopped.
+std::string stop_line(const DriveScan& scan) {
+    const char* root = scan.root.c_str();
+    switch (scan.stop) {
+        case Stop::kStartEnded: return format(text::kInterpreterStopped, platform::kTimeLimitSeconds, root);
+        case Stop::kStartNotEnded: return format(text::kInterpreterNotStopped, platform::kTimeLimitSeconds, root);
+        case Stop::kNone: break;
+    }
+    return std::string();
+}
+
+}  // namespace
 
 bool stopped(const DriveScan& scan) { return scan.stop != Stop::kNone; }
 
 void stop_scan(DriveScan& scan, Stop why) {
     scan.stop = why;
     scan.work_files.known_gone.clear();
-    const char* line = why == Stop::kStartEnded ? text::kInterpreterStopped : text::kInterpreterNotStopped;
-    say(scan, format(line, platform::kTimeLimitSeconds, scan.root.c_str()));
+    say(scan, stop_line(scan));
 }
 
 Stop stop_after(const platform::Ending& ending) {

@@ -40,9 +40,9 @@ struct RootFinal {
 // Why a drive's scan stopped before its end; the rest of the drive is then
 // skipped.
 enum class Stop {
-    kNone,             // it has not: the scan goes on
-    kStartEnded,       // a start ran past its time limit, and was ended
-    kStartNotEnded,    // a start ran past its time limit and could not be ended: it may still act
+    kNone,           // it has not: the scan goes on
+    kStartEnded,     // a start ran past its time limit, and was ended
+    kStartNotEnded,  // a start ran past its time limit and could not be ended: it may still act
 };
 
 struct DriveScan {
