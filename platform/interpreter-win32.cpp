@@ -20,10 +20,12 @@
 namespace platform {
 namespace {
 
-// Full path of cmd.exe in the system folder; empty if that folder is unknown.
+// Full path of cmd.exe in the system folder; empty if that folder is unknown,
+// with the system's error code set.
 std::wstring interpreter_path() {
     wchar_t folder[MAX_PATH + 1];
     UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    if (length > MAX_PATH) SetLastError(ERROR_BUFFER_OVERFLOW);
     if (length == 0 || length > MAX_PATH) return std::wstring();
     std::wstring path(folder, length);
     if (path.back() != L'\\') path += L'\\';
@@ -82,19 +84,25 @@ private:
 
 enum class Input { kEnded, kUser };
 
+// A start of the interpreter: its process, or null and the system's error
+// code when it could not be started.
+struct Launch {
+    HANDLE process = nullptr;
+    DWORD error = 0;
+};
+
 // Starts "cmd.exe /d /u /v:off /c <command>" with our stdin or one at its
 // end; as stdout and stderr our own (null) or the given inheritable handles.
-// Returns the process handle, or null when it could not be started.
-HANDLE start_interpreter(const std::string& command, Input input, HANDLE child_stdout, HANDLE child_stderr) {
+Launch start_interpreter(const std::string& command, Input input, HANDLE child_stdout, HANDLE child_stderr) {
     const std::wstring application = interpreter_path();
-    if (application.empty()) return nullptr;
+    if (application.empty()) return {nullptr, GetLastError()};
 
     const std::u16string line = u"cmd.exe /d /u /v:off /c " + text::utf8_to_utf16(command);
     std::vector<wchar_t> writable(line.begin(), line.end());  // CreateProcessW may write to it
     writable.push_back(L'\0');
 
     EndedInput ended;
-    if (input == Input::kEnded && ended.get() == nullptr) return nullptr;
+    if (input == Input::kEnded && ended.get() == nullptr) return {nullptr, GetLastError()};
     ChildHandle in(input == Input::kUser ? GetStdHandle(STD_INPUT_HANDLE) : ended.get());
     ChildHandle out(child_stdout != nullptr ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE));
     ChildHandle err(child_stderr != nullptr ? nullptr : GetStdHandle(STD_ERROR_HANDLE));
@@ -116,9 +124,9 @@ HANDLE start_interpreter(const std::string& command, Input input, HANDLE child_s
         started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  nullptr, &startup, &process) != 0;
     }
-    if (!started) return nullptr;
+    if (!started) return {nullptr, GetLastError()};
     CloseHandle(process.hThread);
-    return process.hProcess;
+    return {process.hProcess, 0};
 }
 
 // Ends a start that ran past the time limit: the interpreter we started, and
@@ -127,14 +135,14 @@ HANDLE start_interpreter(const std::string& command, Input input, HANDLE child_s
 Ending stop_start(HANDLE process) {
     const DWORD kStopWaitMs = 5000;
     TerminateProcess(process, ERROR_TIMEOUT);
-    return WaitForSingleObject(process, kStopWaitMs) == WAIT_OBJECT_0 ? Ending::kStopped : Ending::kNotStopped;
+    return {WaitForSingleObject(process, kStopWaitMs) == WAIT_OBJECT_0 ? Ending::kStopped : Ending::kNotStopped};
 }
 
 const DWORD kTimeLimitMs = kTimeLimitSeconds * 1000;
 
 // Waits for a start to end, up to the time limit; past it, ends it.
 Ending await_start(HANDLE process) {
-    if (WaitForSingleObject(process, kTimeLimitMs) == WAIT_OBJECT_0) return Ending::kEnded;
+    if (WaitForSingleObject(process, kTimeLimitMs) == WAIT_OBJECT_0) return {Ending::kEnded};
     return stop_start(process);
 }
 
@@ -280,24 +288,24 @@ bool pump_until(HANDLE process, PipeStream* streams[2], DWORD since, DWORD limit
 // the interpreter runs so that it never blocks on a full pipe, and handed on
 // as it comes. With a limit, a start that runs past it is ended, and the
 // pipes are read for a short while more: a process we did not start may hold
-// their other ends. Sets started to false when nothing could be started.
-Ending run_through_pipes(const std::string& command, Input input, const Streams& streams, bool limited,
-                        bool& started) {
-    started = false;
+// their other ends.
+Ending run_through_pipes(const std::string& command, Input input, const Streams& streams, bool limited) {
     PipeStream out, err;
     PipeStream* both[2] = {&out, &err};
     if ((streams.out && !open_stream(out, streams.out)) || (streams.err && !open_stream(err, streams.err))) {
+        const Ending not_started{Ending::kNotStarted, GetLastError()};
         close_stream(out);
         close_stream(err);
-        return Ending::kEnded;
+        return not_started;
     }
-    HANDLE process = start_interpreter(command, input, out.child, err.child);
+    const Launch launch = start_interpreter(command, input, out.child, err.child);
+    HANDLE process = launch.process;
     // Our copies of the write ends must go, or the end of the output never comes.
     close_handle(out.child);
     close_handle(err.child);
-    Ending ending = Ending::kEnded;
+    Ending ending{Ending::kNotStarted, launch.error};
     if (process != nullptr) {
-        started = true;
+        ending = Ending{};
         for (PipeStream* stream : both) {
             if (!stream->ended) read_next(*stream);
         }
@@ -355,7 +363,6 @@ void pass_on_capture(HANDLE file, const StreamReader& reader) {
 // time limit is ended; what it wrote is handed on all the same. Returns false,
 // having started nothing, when a capture cannot be made.
 bool run_through_captures(const std::string& command, const Streams& streams, Ending& ending) {
-    ending = Ending::kEnded;
     HANDLE out = streams.out ? open_capture() : nullptr;
     HANDLE err = streams.err ? open_capture() : nullptr;
     if ((streams.out && out == nullptr) || (streams.err && err == nullptr)) {
@@ -363,12 +370,14 @@ bool run_through_captures(const std::string& command, const Streams& streams, En
         close_handle(err);
         return false;
     }
-    HANDLE process = nullptr;
+    Launch launch;
     {
         // Inheritable copies for the child only, closed once it has started.
         ChildHandle child_out(out), child_err(err);
-        process = start_interpreter(command, Input::kEnded, child_out.get(), child_err.get());
+        launch = start_interpreter(command, Input::kEnded, child_out.get(), child_err.get());
     }
+    HANDLE process = launch.process;
+    ending = Ending{Ending::kNotStarted, launch.error};
     if (process != nullptr) {
         ending = await_start(process);
         CloseHandle(process);
@@ -384,17 +393,17 @@ bool run_through_captures(const std::string& command, const Streams& streams, En
 
 Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
     const std::string chain = join_chain(commands);
-    Ending ending = Ending::kEnded;
+    Ending ending;
     if (run_through_captures(chain, streams, ending)) return ending;
-    bool started = false;
-    return run_through_pipes(chain, Input::kEnded, streams, true, started);
+    // No temporary file can be made (a temporary folder that cannot be
+    // written): the streams come through pipes.
+    return run_through_pipes(chain, Input::kEnded, streams, true);
 }
 
 void run_system(const std::string& command) { run_commands({command}); }
 
 void run_with_user_input(const std::string& command, const Streams& streams) {
-    bool started = false;
-    run_through_pipes(command, Input::kUser, streams, false, started);
+    run_through_pipes(command, Input::kUser, streams, false);
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
@@ -402,8 +411,7 @@ bool read_command_output(const std::string& command, std::string& output, const 
     Streams streams;
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;
-    bool started = false;
-    if (run_through_pipes(command, Input::kEnded, streams, true, started) == Ending::kEnded && started) return true;
+    if (run_through_pipes(command, Input::kEnded, streams, true).how == Ending::kEnded) return true;
     output.clear();
     return false;
 }

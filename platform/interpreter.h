@@ -34,10 +34,15 @@ const size_t kMaxCommandUnits = 8000;
 const unsigned kTimeLimitSeconds = 120;
 
 // How a start of the interpreter ended.
-enum class Ending {
-    kEnded,       // by itself; or it could not be started, and nothing ran
-    kStopped,     // it ran past kTimeLimitSeconds, and we ended it
-    kNotStopped,  // it ran past the limit and could not be ended: it may still act
+struct Ending {
+    enum How {
+        kEnded,       // by itself
+        kStopped,     // it ran past kTimeLimitSeconds, and we ended it
+        kNotStopped,  // it ran past the limit and could not be ended: it may still act
+        kNotStarted,  // it could not be started, and nothing ran
+    };
+    How how = kEnded;
+    unsigned long error = 0;  // kNotStarted: the system's error code (GetLastError; errno in the stand-in)
 };
 
 // Takes, as they come, the bytes the interpreter writes to one of its streams

@@ -14,54 +14,55 @@ namespace {
 
 // Says the commands read of the autorun.inf at path, a line each, after the
 // line said of the file; or that it could not be read.
-void say_commands(const std::string& path, bool read, const std::vector<Launcher>& commands) {
+void say_commands(shell::DriveScan& scan, const std::string& path, bool read, const std::vector<Launcher>& commands) {
     if (!read) {
-        shell::say(shell::format(text::kContentUnreadable, path.c_str()));
+        shell::say(scan, shell::format(text::kContentUnreadable, path.c_str()));
         return;
     }
-    say_autorun_commands(commands);
+    say_autorun_commands(scan, commands);
 }
 
 // True for a visible autorun.inf that is a file on the drive: the listing
 // holds hidden ones only.
-bool is_visible_autorun(const std::string& path) {
+bool is_visible_autorun(shell::DriveScan& scan, const std::string& path) {
     const platform::EntryInfo info = platform::entry_info(path);
     if (!info.exists || (info.attributes & platform::kAttrHidden)) return false;
-    return shell::examine_entry(path, info, shell::Kind::kFile, shell::Visibility::kAny) == shell::Verdict::kAccepted;
+    return shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny) == shell::Verdict::kAccepted;
 }
 
 }  // namespace
 
-void queue_autorun_listing(const DriveRoot& root) {
-    shell::queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", root.text[0], "autorun.inf", kAutorunList),
+void queue_autorun_listing(shell::DriveScan& scan) {
+    shell::queue_listing(scan,
+                         shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", scan.root[0], "autorun.inf", kAutorunList),
                          kAutorunList);
 }
 
-std::vector<Launcher> check_autorun(const DriveRoot& root) {
-    const char drive = root.text[0];
-    shell::say(text::kStep1Heading);
-    const shell::Listing listing = shell::open_listing(kAutorunList);
+std::vector<Launcher> check_autorun(shell::DriveScan& scan) {
+    const char drive = scan.root[0];
+    shell::say(scan, text::kStep1Heading);
+    const shell::Listing listing = shell::open_listing(scan, kAutorunList);
     if (!listing.opened) return {};
     const std::string path = shell::root_path(drive, "autorun.inf");
     std::vector<Launcher> commands;
     if (!listing.not_empty) {
-        if (is_visible_autorun(path)) {
+        if (is_visible_autorun(scan, path)) {
             const bool read = read_autorun_commands(path, drive, commands);
-            shell::say(shell::format(text::kAutorunKept, path.c_str()));
-            say_commands(path, read, commands);
+            shell::say(scan, shell::format(text::kAutorunKept, path.c_str()));
+            say_commands(scan, path, read, commands);
         }
-    } else if (shell::accept_entry("autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
+    } else if (shell::accept_entry(scan, "autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
         // One that cannot be read is taken for a guard file planted by an anti-virus tool.
         if (platform::file_readable(path)) {
             // Read before its del runs; its commands follow the removal line.
             const bool read = read_autorun_commands(path, drive, commands);
-            shell::remove_entry("/ah /f", path);
-            say_commands(path, read, commands);
+            shell::remove_entry(scan, "/ah /f", path);
+            say_commands(scan, path, read, commands);
         } else {
-            shell::say(text::kUnreadableAutorun);
+            shell::say(scan, text::kUnreadableAutorun);
         }
     }
-    shell::delete_work_file(kAutorunList);
+    shell::delete_work_file(scan, kAutorunList);
     return commands;
 }
 

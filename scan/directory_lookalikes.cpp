@@ -11,16 +11,17 @@
 
 namespace scan {
 
-void queue_root_program_listing(const DriveRoot& root) {
-    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", root.text[0], kCompareList), kCompareList);
+void queue_root_program_listing(shell::DriveScan& scan) {
+    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", scan.root[0], kCompareList),
+                         kCompareList);
 }
 
-void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hidden) {
-    const char drive = root.text[0];
-    shell::say(text::kStep4Heading);
+void remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden) {
+    const char drive = scan.root[0];
+    shell::say(scan, text::kStep4Heading);
     // The hidden folders the previous step listed; none if its list was unreadable.
     if (!hidden.folders.empty()) {
-        const std::vector<std::string> listed = shell::read_all_names(kCompareList);
+        const std::vector<std::string> listed = shell::read_all_names(scan, kCompareList);
         const std::unordered_set<std::string> executables(listed.begin(), listed.end());
         for (const HiddenFolder& hidden_folder : hidden.folders) {
             const std::string& folder = hidden_folder.name;
@@ -34,17 +35,17 @@ void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hid
             // unexamined, and step 5 lists the namesake.
             const std::string folder_path = shell::root_path(drive, folder);
             const shell::Verdict verdict =
-                shell::examine_entry(folder_path, shell::Kind::kFolder, shell::Visibility::kHidden);
+                shell::examine_entry(scan, folder_path, shell::Kind::kFolder, shell::Visibility::kHidden);
             if (verdict != shell::Verdict::kAccepted) {
-                shell::say_left_for_user(folder_path, verdict);
+                shell::say_left_for_user(scan, folder_path, verdict);
                 continue;
             }
-            if (shell::accept_entry(lookalike, path, shell::Kind::kFile, shell::Visibility::kAny)) {
-                shell::remove_entry("/f", path);
+            if (shell::accept_entry(scan, lookalike, path, shell::Kind::kFile, shell::Visibility::kAny)) {
+                shell::remove_entry(scan, "/f", path);
             }
         }
     }
-    shell::delete_work_file(kCompareList);
+    shell::delete_work_file(scan, kCompareList);
 }
 
 }  // namespace scan

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/interpreter.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/entry.h"
@@ -32,19 +31,20 @@ struct Condemned {
 // look at each. A name that is not plain is never looked up, and one that
 // cannot be looked at is left; both are said at once. A system file that is
 // not hidden is left alone.
-Condemned sort_programs(char drive, const std::string& folder, const std::vector<std::string>& names) {
+Condemned sort_programs(shell::DriveScan& scan, const std::string& folder, const std::vector<std::string>& names) {
+    const char drive = scan.root[0];
     Condemned condemned;
     for (const std::string& name : names) {
         // Files only, and only names that really end so (no 8.3 short name).
         if (!shell::has_executable_extension(name)) continue;
         const std::string path = shell::folder_path(drive, folder, name);
         if (!shell::is_plain_name(name)) {
-            shell::say_left_for_user(path, shell::Verdict::kUnsafeName);
+            shell::say_left_for_user(scan, path, shell::Verdict::kUnsafeName);
             continue;
         }
         const Program program{path, platform::entry_info(path)};
         if (!program.info.exists) {
-            shell::say_left_for_user(path, shell::Verdict::kUnexamined);
+            shell::say_left_for_user(scan, path, shell::Verdict::kUnexamined);
         } else if (program.info.attributes & platform::kAttrHidden) {
             condemned.hidden.push_back(program);
         } else if ((program.info.attributes & platform::kAttrSystem) == 0) {
@@ -57,57 +57,59 @@ Condemned sort_programs(char drive, const std::string& folder, const std::vector
 // Deletes each program that passes the rest of its check (a file that is no
 // link and lies on the drive; its attributes chose the del), or says why it
 // is left.
-void remove_programs(const std::vector<Program>& programs, const char* del_switches) {
+void remove_programs(shell::DriveScan& scan, const std::vector<Program>& programs, const char* del_switches) {
     for (const Program& program : programs) {
         const shell::Verdict verdict =
-            shell::examine_entry(program.path, program.info, shell::Kind::kFile, shell::Visibility::kAny);
+            shell::examine_entry(scan, program.path, program.info, shell::Kind::kFile, shell::Visibility::kAny);
         if (verdict == shell::Verdict::kAccepted) {
-            shell::remove_entry(del_switches, program.path);
+            shell::remove_entry(scan, del_switches, program.path);
         } else {
-            shell::say_left_for_user(program.path, verdict);
+            shell::say_left_for_user(scan, program.path, verdict);
         }
     }
 }
 
 // A folder's lines: its scanning line, then the removals of files that were
 // not hidden, then of hidden ones.
-void clean_folder(char drive, const HiddenFolder& folder) {
+void clean_folder(shell::DriveScan& scan, const HiddenFolder& folder) {
+    const char drive = scan.root[0];
     const std::string path = shell::root_path(drive, folder.name);
     if (folder.verdict != shell::Verdict::kAccepted) {
-        shell::say_left_for_user(path, folder.verdict);
+        shell::say_left_for_user(scan, path, folder.verdict);
         return;
     }
-    shell::say(shell::format(text::kScanning, path.c_str()));
-    const shell::Listing listing = shell::open_listing(folder.work_file);
+    shell::say(scan, shell::format(text::kScanning, path.c_str()));
+    const shell::Listing listing = shell::open_listing(scan, folder.work_file);
     if (!listing.opened) return;
-    const Condemned condemned = sort_programs(drive, folder.name, listing.names);
-    remove_programs(condemned.plain, "/f");
-    remove_programs(condemned.hidden, "/ah /f");
-    shell::delete_work_file(folder.work_file);
+    const Condemned condemned = sort_programs(scan, folder.name, listing.names);
+    remove_programs(scan, condemned.plain, "/f");
+    remove_programs(scan, condemned.hidden, "/ah /f");
+    shell::delete_work_file(scan, folder.work_file);
 }
 
 }  // namespace
 
-void queue_hidden_folder_list(const DriveRoot& root) {
-    shell::queue_listing(shell::format("dir \"%c:\\\" /ahd /b > %s", root.text[0], kFileList), kFileList);
+void queue_hidden_folder_list(shell::DriveScan& scan) {
+    shell::queue_listing(scan, shell::format("dir \"%c:\\\" /ahd /b > %s", scan.root[0], kFileList), kFileList);
 }
 
-HiddenFolders queue_hidden_folder_listings(const DriveRoot& root) {
-    const char drive = root.text[0];
+HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
+    const char drive = scan.root[0];
     HiddenFolders hidden;
-    const shell::Listing list = shell::open_listing(kFileList, true);
-    shell::delete_work_file(kFileList);
+    const shell::Listing list = shell::open_listing(scan, kFileList, true);
+    shell::delete_work_file(scan, kFileList);
     hidden.listed = list.opened;
     int number = 0;
     for (const std::string& name : list.names) {
         HiddenFolder folder;
         folder.name = name;
-        folder.verdict =
-            shell::check_entry(name, shell::root_path(drive, name), shell::Kind::kFolder, shell::Visibility::kHidden);
+        folder.verdict = shell::check_entry(scan, name, shell::root_path(drive, name), shell::Kind::kFolder,
+                                            shell::Visibility::kHidden);
         if (folder.verdict == shell::Verdict::kAccepted) {
             // All files directly inside it; the program picks the programs.
             folder.work_file = folder_list(++number);
-            shell::queue_listing(shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
+            shell::queue_listing(scan,
+                                 shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
                                                folder.work_file.c_str()),
                                  folder.work_file);
         }
@@ -116,16 +118,16 @@ HiddenFolders queue_hidden_folder_listings(const DriveRoot& root) {
     return hidden;
 }
 
-void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden) {
-    shell::say(text::kStep3Heading);
+void clean_hidden_directories(shell::DriveScan& scan, const HiddenFolders& hidden) {
+    shell::say(scan, text::kStep3Heading);
     if (!hidden.listed) {
-        shell::say(shell::format(text::kWorkFileUnreadable, kFileList));
+        shell::say(scan, shell::format(text::kWorkFileUnreadable, kFileList));
         return;
     }
     for (const HiddenFolder& folder : hidden.folders) {
-        // A start that ran past its time limit ends the drive's scan.
-        if (shell::start_past_limit() != platform::Ending::kEnded) return;
-        clean_folder(root.text[0], folder);
+        // A scan that has stopped says nothing more.
+        if (shell::stopped(scan)) return;
+        clean_folder(scan, folder);
     }
 }
 

@@ -72,25 +72,26 @@ bool hidden_or_in_hidden(const std::string& path, unsigned attributes) {
 
 // The path of the hidden file on the drive that a token names, as its final
 // path gives it; empty when it names none.
-std::string started_file(char drive, const std::string& base, const std::string& token) {
+std::string started_file(shell::DriveScan& scan, const std::string& base, const std::string& token) {
+    const char drive = scan.root[0];
     const std::string path = readers::resolve_on_drive(drive, base, token);
     if (path.empty() || !plain_components(path)) return std::string();
     const platform::EntryInfo info = platform::entry_info(path);
-    if (shell::examine_entry(path, info, shell::Kind::kFile, shell::Visibility::kAny) != shell::Verdict::kAccepted) {
+    if (shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny) != shell::Verdict::kAccepted) {
         return std::string();
     }
     if (!hidden_or_in_hidden(path, info.attributes)) return std::string();
-    return shell::long_path(path);
+    return shell::long_path(scan, path);
 }
 
 // The paths a launcher names: its target, then each token of its arguments.
-std::vector<std::string> started_by(char drive, const Launcher& launcher) {
+std::vector<std::string> started_by(shell::DriveScan& scan, const Launcher& launcher) {
     std::vector<std::string> paths;
     std::vector<std::string> tokens;
     if (!launcher.target.empty()) tokens.push_back(launcher.target);
     for (const std::string& token : readers::path_tokens(launcher.arguments)) tokens.push_back(token);
     for (const std::string& token : tokens) {
-        const std::string path = started_file(drive, launcher.base, token);
+        const std::string path = started_file(scan, launcher.base, token);
         if (!path.empty()) paths.push_back(path);
     }
     return paths;
@@ -121,22 +122,23 @@ bool read_autorun_commands(const std::string& path, char drive, std::vector<Laun
     return true;
 }
 
-void say_autorun_commands(const std::vector<Launcher>& commands) {
+void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands) {
     for (const Launcher& command : commands) {
-        shell::say(shell::format(text::kAutorunCommand, command.key.c_str(), command.arguments.c_str()));
+        shell::say(scan, shell::format(text::kAutorunCommand, command.key.c_str(), command.arguments.c_str()));
     }
 }
 
-void describe_shortcut(char drive, const std::string& name, std::vector<Launcher>& launchers) {
+void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vector<Launcher>& launchers) {
+    const char drive = scan.root[0];
     const std::string path = shell::root_path(drive, name);
-    if (!shell::accept_entry(name, path, shell::Kind::kFile, shell::Visibility::kAny)) return;
+    if (!shell::accept_entry(scan, name, path, shell::Kind::kFile, shell::Visibility::kAny)) return;
     std::string bytes;
     readers::Shortcut shortcut;
     if (platform::read_file(path, kShortcutLimit, bytes) == platform::FileRead::kRead) {
         shortcut = readers::read_shortcut(bytes);
     }
     if (!shortcut.parsed) {
-        shell::say(shell::format(text::kContentUnreadable, path.c_str()));
+        shell::say(scan, shell::format(text::kContentUnreadable, path.c_str()));
         return;
     }
     Launcher launcher;
@@ -146,15 +148,15 @@ void describe_shortcut(char drive, const std::string& name, std::vector<Launcher
     launcher.base = base_folder(drive, decoded(shortcut.working_directory));
     std::string shown = launcher.target;
     if (!launcher.arguments.empty()) shown += " " + launcher.arguments;
-    shell::say(shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
+    shell::say(scan, shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
     launchers.push_back(launcher);
 }
 
-void report_started_files(char drive, const std::vector<Launcher>& launchers, std::set<std::string>& named) {
+void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers, std::set<std::string>& named) {
     for (const Launcher& launcher : launchers) {
-        for (const std::string& path : started_by(drive, launcher)) {
+        for (const std::string& path : started_by(scan, launcher)) {
             if (!named.insert(folded(path)).second) continue;
-            shell::say(shell::format(text::kStartedFile, path.c_str(), launcher.source.c_str()));
+            shell::say(scan, shell::format(text::kStartedFile, path.c_str(), launcher.source.c_str()));
         }
     }
 }

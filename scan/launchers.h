@@ -20,16 +20,16 @@ const size_t kAutorunLimit = 1024 * 1024;
 bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands);
 
 // Says autorun.inf's commands, a line each.
-void say_autorun_commands(const std::vector<Launcher>& commands);
+void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands);
 
 // After a shortcut's "found" line: checks the entry, reads it and says its
 // target and arguments, or that it could not be read. Adds what it starts.
-void describe_shortcut(char drive, const std::string& name, std::vector<Launcher>& launchers);
+void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vector<Launcher>& launchers);
 
 // Says "found" for each file on the drive that a launcher starts and that is
 // hidden or system, or lies in a hidden or system folder; once each, and not
 // for the paths in `named` (case aside), which it adds to.
-void report_started_files(char drive, const std::vector<Launcher>& launchers, std::set<std::string>& named);
+void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers, std::set<std::string>& named);
 
 // The text a "found" path is kept under in `named`: ASCII letters in upper case.
 std::string folded(const std::string& path);

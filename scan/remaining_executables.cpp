@@ -45,13 +45,13 @@ bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".
 
 }  // namespace
 
-void report_remaining_executables(const DriveRoot& root, const std::vector<Launcher>& autorun) {
-    const char drive = root.text[0];
-    shell::say(text::kStep5Heading);
+void report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun) {
+    const char drive = scan.root[0];
+    shell::say(scan, text::kStep5Heading);
     // All three listings go in one start: nothing is deleted between them.
-    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
-    shell::queue_listing(shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
-    shell::queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
+    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
+    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
+    shell::queue_listing(scan, "dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
                          kHiddenProgramList);
     const Suspects suspects[] = {
         {kFileList, is_exe_file, false},
@@ -63,23 +63,23 @@ void report_remaining_executables(const DriveRoot& root, const std::vector<Launc
     for (const Suspects& list : suspects) {
         // One work file that cannot be read skips the rest of the lists, with
         // one line; the others are still deleted.
-        const shell::Listing listing = readable ? shell::open_listing(list.work_file) : shell::Listing();
+        const shell::Listing listing = readable ? shell::open_listing(scan, list.work_file) : shell::Listing();
         readable = readable && listing.opened;
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
             const std::string path = shell::root_path(drive, name);
-            shell::say(shell::format(text::kFound, path.c_str()));
+            shell::say(scan, shell::format(text::kFound, path.c_str()));
             named.insert(folded(path));
-            if (list.shortcuts) describe_shortcut(drive, name, launchers);
+            if (list.shortcuts) describe_shortcut(scan, name, launchers);
         }
-        shell::delete_work_file(list.work_file);
+        shell::delete_work_file(scan, list.work_file);
     }
     // Looked at once every deletion has run: a file deleted is not named.
-    report_started_files(drive, launchers, named);
+    report_started_files(scan, launchers, named);
     if (!named.empty()) {
-        shell::say(text::kWarning1);
-        shell::say(text::kWarning2);
-        shell::say(text::kWarning3);
+        shell::say(scan, text::kWarning1);
+        shell::say(scan, text::kWarning2);
+        shell::say(scan, text::kWarning3);
     }
 }
 

@@ -3,10 +3,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/interpreter.h"
 #include "scan/steps.h"
-#include "shell/command.h"
-#include "shell/entry.h"
+#include "shell/drive_scan.h"
 #include "shell/listing.h"
 #include "shell/output.h"
 #include "text/messages.h"
@@ -59,61 +57,57 @@ std::vector<std::string> all_work_files() {
 
 namespace {
 
-// True when a start of the interpreter ran past its time limit on this drive.
-// Then says so, naming the drive, and deletes the work files, as after any
-// drive. Those the start still holds (it could not be ended) stay; the next
-// drive's scan says so.
-bool drive_stopped(const DriveRoot& root) {
-    const platform::Ending ending = shell::start_past_limit();
-    if (ending == platform::Ending::kEnded) return false;
-    const char* line = ending == platform::Ending::kStopped ? text::kInterpreterStopped : text::kInterpreterNotStopped;
-    shell::say(shell::format(line, platform::kTimeLimitSeconds, std::string(root.text, 3).c_str()));
-    shell::forget_work_files();
-    for (const std::string& work_file : all_work_files()) shell::delete_work_file(work_file);
-    shell::forget_start_past_limit();
-    return true;
+// Leftovers of an interrupted run must not contribute names. One that cannot
+// be deleted (a read-only file.txt put where we work, say) would be read in
+// place of a listing, so then the drive is not scanned at all.
+bool clear_work_files(shell::DriveScan& scan) {
+    bool cleared = true;
+    for (const std::string& work_file : all_work_files()) {
+        if (!shell::delete_work_file(scan, work_file)) {
+            shell::say(scan, shell::format(text::kWorkFileStuck, work_file.c_str()));
+            cleared = false;
+        }
+    }
+    return cleared;
+}
+
+// The three waves of starts, each step in its place. When the scan stops
+// (it has said so), the steps after it are skipped.
+void run_steps(shell::DriveScan& scan) {
+    // First start: the listings that no deletion can change (autorun.inf is no
+    // program, and a deleted file is no folder).
+    queue_autorun_listing(scan);
+    queue_hidden_root_listing(scan);
+    queue_hidden_folder_list(scan);
+    const std::vector<Launcher> autorun = check_autorun(scan);
+    if (shell::stopped(scan)) return;
+    remove_hidden_root_executables(scan);
+    if (shell::stopped(scan)) return;
+    // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
+    // the root's programs, which must no longer hold what step 2 deleted.
+    const HiddenFolders hidden = queue_hidden_folder_listings(scan);
+    queue_root_program_listing(scan);
+    clean_hidden_directories(scan, hidden);
+    if (shell::stopped(scan)) return;
+    remove_directory_lookalikes(scan, hidden);
+    if (shell::stopped(scan)) return;
+    // Last start: steps 3 and 4 delete, then step 5 lists what is left.
+    report_remaining_executables(scan, autorun);
 }
 
 }  // namespace
 
 void scan_drive(const DriveRoot& root) {
-    shell::forget_drive_roots();
-    shell::forget_start_past_limit();
-    shell::say(shell::format(text::kScanning, std::string(root.text, 3).c_str()));
-    // Leftovers of an interrupted run must not contribute names. One that cannot
-    // be deleted (a read-only file.txt put where we work, say) would be read in
-    // place of a listing, so then the drive is not scanned at all.
-    bool cleared = true;
-    shell::forget_work_files();
-    for (const std::string& work_file : all_work_files()) {
-        if (!shell::delete_work_file(work_file)) {
-            shell::say(shell::format(text::kWorkFileStuck, work_file.c_str()));
-            cleared = false;
-        }
+    shell::DriveScan scan(std::string(root.text, 3));
+    shell::say(scan, shell::format(text::kScanning, scan.root.c_str()));
+    if (!clear_work_files(scan)) return;
+    run_steps(scan);
+    // A stopped scan's work files are deleted, as after any drive. Those that
+    // a start which could not be ended still holds stay; the next drive's scan
+    // says so.
+    if (shell::stopped(scan)) {
+        for (const std::string& work_file : all_work_files()) shell::delete_work_file(scan, work_file);
     }
-    if (!cleared) return;
-    // First start: the listings that no deletion can change (autorun.inf is no
-    // program, and a deleted file is no folder).
-    queue_autorun_listing(root);
-    queue_hidden_root_listing(root);
-    queue_hidden_folder_list(root);
-    // A start that runs past its time limit ends the drive's scan: the steps
-    // after it are skipped.
-    const std::vector<Launcher> autorun = check_autorun(root);
-    if (drive_stopped(root)) return;
-    remove_hidden_root_executables(root);
-    if (drive_stopped(root)) return;
-    // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
-    // the root's programs, which must no longer hold what step 2 deleted.
-    const HiddenFolders hidden = queue_hidden_folder_listings(root);
-    queue_root_program_listing(root);
-    clean_hidden_directories(root, hidden);
-    if (drive_stopped(root)) return;
-    remove_directory_lookalikes(root, hidden);
-    if (drive_stopped(root)) return;
-    // Last start: steps 3 and 4 delete, then step 5 lists what is left.
-    report_remaining_executables(root, autorun);
-    drive_stopped(root);
 }
 
 }  // namespace scan

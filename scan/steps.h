@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/drive_scan.h"
 #include "shell/entry.h"
 
 namespace scan {
@@ -33,11 +34,12 @@ bool is_work_file(const std::string& name);
 // Every work file a scan may have left in the current folder.
 std::vector<std::string> all_work_files();
 
-// Clears the work files, prints the drive line and runs the five steps in
-// order. Each listing is queued as soon as nothing it depends on is still to
-// run, so that the drive takes as few starts of cmd.exe as can be. When a
-// start of the interpreter runs past its time limit, the steps after it are
-// skipped, with a line that says so.
+// Prints the drive line, clears the work files and runs the five steps in
+// order, on a scan of its own. Each listing is queued as soon as nothing it
+// depends on is still to run, so that the drive takes as few starts of
+// cmd.exe as can be. When the scan stops (a start of the interpreter runs
+// past its time limit), the steps after it are skipped, with a line that
+// says so, and the work files are deleted.
 void scan_drive(const DriveRoot& root);
 
 // A command line that something on the drive has Windows run: a command of
@@ -52,14 +54,17 @@ struct Launcher {
                             // the shortcut's working directory where that is on the drive
 };
 
+// Each step takes the drive's scan (shell/drive_scan.h), which holds the
+// drive's root, its queued commands and whether it has stopped.
+
 // Step 1: deletes a hidden, readable autorun.inf in the root, and keeps a
 // visible one. Shows the commands of either, and returns them for step 5.
-void queue_autorun_listing(const DriveRoot& root);
-std::vector<Launcher> check_autorun(const DriveRoot& root);
+void queue_autorun_listing(shell::DriveScan& scan);
+std::vector<Launcher> check_autorun(shell::DriveScan& scan);
 
 // Step 2: deletes hidden executables in the root, except NTDETECT.COM.
-void queue_hidden_root_listing(const DriveRoot& root);
-void remove_hidden_root_executables(const DriveRoot& root);
+void queue_hidden_root_listing(shell::DriveScan& scan);
+void remove_hidden_root_executables(shell::DriveScan& scan);
 
 // Step 3: deletes the executables directly inside each hidden folder of the
 // root. Its list of hidden folders serves step 4 too.
@@ -72,21 +77,21 @@ struct HiddenFolders {
     bool listed = false;  // file.txt could be read
     std::vector<HiddenFolder> folders;
 };
-void queue_hidden_folder_list(const DriveRoot& root);
+void queue_hidden_folder_list(shell::DriveScan& scan);
 // Reads the list, looks at each folder and queues the listing of each one
 // that passes. Says nothing: step 3's lines come with its heading.
-HiddenFolders queue_hidden_folder_listings(const DriveRoot& root);
-void clean_hidden_directories(const DriveRoot& root, const HiddenFolders& hidden);
+HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan);
+void clean_hidden_directories(shell::DriveScan& scan, const HiddenFolders& hidden);
 
 // Step 4: deletes each root "X.exe" where X is a hidden folder. Its listing
 // must come after step 2's deletions.
-void queue_root_program_listing(const DriveRoot& root);
-void remove_directory_lookalikes(const DriveRoot& root, const HiddenFolders& hidden);
+void queue_root_program_listing(shell::DriveScan& scan);
+void remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden);
 
 // Step 5: lists the .exe files still in the root, the shortcuts in the root
 // (each with its target) and its hidden programs of other kinds, then the
 // hidden files on the drive that autorun.inf or a shortcut starts, with a
 // warning.
-void report_remaining_executables(const DriveRoot& root, const std::vector<Launcher>& autorun);
+void report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun);
 
 }  // namespace scan

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console_window.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "shell/listing.h"
@@ -15,17 +15,6 @@
 namespace shell {
 
 namespace {
-
-// One start of the interpreter: its commands and the UTF-16 units they take.
-struct Start {
-    std::vector<std::string> commands;
-    size_t units = 0;
-};
-
-std::vector<Start>& queued() {
-    static std::vector<Start> starts;
-    return starts;
-}
 
 const size_t kJoinUnits = sizeof platform::kChainJoin - 1;
 
@@ -51,11 +40,6 @@ platform::Streams interpreter_streams() {
     return streams;
 }
 
-platform::Ending& past_limit() {
-    static platform::Ending ending = platform::Ending::kEnded;
-    return ending;
-}
-
 // One start of the interpreter has ended, and its streams with it.
 void end_streams() {
     end_relay(relay_of_stdout());
@@ -70,53 +54,49 @@ size_t units_in_start(const std::string& command) {
 
 size_t room_in_new_start() { return platform::kMaxCommandUnits + kJoinUnits; }
 
-size_t room_in_last_start() {
-    if (queued().empty()) return room_in_new_start();
-    const size_t used = queued().back().units + kJoinUnits;
+size_t room_in_last_start(const DriveScan& scan) {
+    if (scan.queued.empty()) return room_in_new_start();
+    const size_t used = scan.queued.back().units + kJoinUnits;
     return used >= platform::kMaxCommandUnits + kJoinUnits ? 0 : platform::kMaxCommandUnits + kJoinUnits - used;
 }
 
-void queue_command(const std::string& command) {
-    if (past_limit() != platform::Ending::kEnded) return;
+bool queue_command(DriveScan& scan, const std::string& command) {
+    if (stopped(scan)) return false;
     // A command is never cut: one longer than a start runs alone.
     const size_t units = units_in_start(command);
-    if (queued().empty() || units > room_in_last_start()) queued().emplace_back();
-    Start& start = queued().back();
+    if (scan.queued.empty() || units > room_in_last_start(scan)) scan.queued.emplace_back();
+    Start& start = scan.queued.back();
     start.units += start.commands.empty() ? units - kJoinUnits : units;
     start.commands.push_back(command);
+    return true;
 }
 
-void run_queued_commands() {
+void run_queued_commands(DriveScan& scan) {
     // Our own lines first, so that they and the commands' output reach the
     // console in the order they happen.
     std::fflush(stdout);
     std::vector<Start> starts;
-    starts.swap(queued());
+    starts.swap(scan.queued);
     for (const Start& start : starts) {
         const platform::Ending ending = platform::run_commands(start.commands, interpreter_streams());
         end_streams();
-        if (ending != platform::Ending::kEnded) {
-            past_limit() = ending;
+        const Stop why = stop_after(ending);
+        if (why != Stop::kNone) {
+            stop_scan(scan, why);
             break;
         }
     }
-    commands_ran();
-    write_held_lines();
+    commands_ran(scan);
+    write_held_lines(scan);
 }
 
-platform::Ending start_past_limit() { return past_limit(); }
-
-void forget_start_past_limit() { past_limit() = platform::Ending::kEnded; }
-
 void run_with_user_input(const std::string& command) {
-    run_queued_commands();
     std::fflush(stdout);
     platform::run_with_user_input(command, interpreter_streams());
     end_streams();
 }
 
 std::string command_output(const std::string& command) {
-    run_queued_commands();
     std::fflush(stdout);
     std::string output;
     if (!platform::read_command_output(command, output, interpreter_streams().err)) output.clear();
@@ -125,12 +105,11 @@ std::string command_output(const std::string& command) {
     return text::utf16le_to_utf8(output);
 }
 
-void remove_entry(const char* switches, const std::string& path) {
-    if (past_limit() != platform::Ending::kEnded) return;
-    queue_command(format("del %s \"%s\"", switches, path.c_str()));
+void remove_entry(DriveScan& scan, const char* switches, const std::string& path) {
+    if (!queue_command(scan, format("del %s \"%s\"", switches, path.c_str()))) return;
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.
-    say_later([path] {
+    say_later(scan, [path] {
         const char* report = platform::file_exists(path) ? text::kNotRemoved : text::kRemoved;
         return format(report, path.c_str());
     });

@@ -6,17 +6,18 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/interpreter.h"
+#include "shell/drive_scan.h"
 
 namespace shell {
 
-// Queues one command line; it runs, in order, before the next result is read.
-// A command begins with its command word, never with a quote.
-void queue_command(const std::string& command);
+// Queues one command line of the drive's scan; it runs, in order, before the
+// next result is read. A command begins with its command word, never with a
+// quote. Once the scan has stopped, nothing is queued: returns false.
+bool queue_command(DriveScan& scan, const std::string& command);
 
 // UTF-16 units left in the start the next queued command would join: a
 // command longer than that, with its join, begins a start of its own.
-size_t room_in_last_start();
+size_t room_in_last_start(const DriveScan& scan);
 
 // The same in a start of its own.
 size_t room_in_new_start();
@@ -25,21 +26,14 @@ size_t room_in_new_start();
 size_t units_in_start(const std::string& command);
 
 // Runs every queued command, then deletes the work files waiting for them and
-// writes the lines held back behind them. When a start runs past its time
-// limit, the starts queued after it do not run.
-void run_queued_commands();
+// writes the lines held back behind them. A start that runs past its time
+// limit stops the scan (drive_scan.h): the starts queued after it do not run,
+// and from then on nothing more is queued and no listing is read, not even
+// one that the start was to make, as it may be cut short.
+void run_queued_commands(DriveScan& scan);
 
-// How the start that ran past its time limit on this drive ended (kStopped,
-// or kNotStopped when it could not be ended); kEnded while none has. From then
-// on the rest of the drive is skipped: nothing more is queued and no listing
-// is read, not even one that the start was to make, as it may be cut short.
-platform::Ending start_past_limit();
-
-// Forgets it: a drive's scan begins or has ended.
-void forget_start_past_limit();
-
-// Runs the queued commands, then one command with our own standard input
-// (PAUSE, which waits for the user's key).
+// Runs one command with our own standard input (PAUSE, which waits for the
+// user's key).
 void run_with_user_input(const std::string& command);
 
 // Runs one command line and returns what it printed, in UTF-8; empty if it
@@ -48,6 +42,6 @@ std::string command_output(const std::string& command);
 
 // Queues "del <switches> "<path>"" and its report: whether the file is gone,
 // looked at once the del has run. path must be a checked name (see names.h).
-void remove_entry(const char* switches, const std::string& path);
+void remove_entry(DriveScan& scan, const char* switches, const std::string& path);
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 #include "shell/console.h"
 
-#include "platform/console.h"
+#include "platform/console_window.h"
 #include "text/unicode.h"
 
 namespace shell {

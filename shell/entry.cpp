@@ -1,7 +1,5 @@
 #include "shell/entry.h"
 
-#include <map>
-
 #include "platform/files.h"
 #include "shell/names.h"
 #include "shell/output.h"
@@ -23,39 +21,22 @@ bool starts_with_folded(const std::string& text, const std::string& prefix) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// A drive root's final path, as last looked up.
-struct RootFinal {
-    platform::FinalPath found;
-    std::string path;
-};
-
-std::map<std::string, RootFinal>& root_finals() {
-    static std::map<std::string, RootFinal> roots;
-    return roots;
+const RootFinal& root_final_of(DriveScan& scan) {
+    RootFinal& root = scan.root_final;
+    if (!root.looked_up) {
+        root.found = platform::final_path(scan.root, root.path);
+        root.looked_up = true;
+    }
+    return root;
 }
 
-const RootFinal& root_final_of(const std::string& root) {
-    auto known = root_finals().find(root);
-    if (known != root_finals().end()) return known->second;
-    RootFinal found;
-    found.found = platform::final_path(root, found.path);
-    return root_finals().emplace(root, found).first->second;
-}
-
-}  // namespace
-
-void forget_drive_roots() { root_finals().clear(); }
-
-namespace {
-
-// Where the entry at path lies; on its drive, below_root is its final path
+// Where an entry lies, with every link and junction on the way followed:
+// inside the scan's drive (below the final path of its root), elsewhere, or
+// unknown (it cannot be opened). On the drive, below_root is its final path
 // below the root's (empty where final paths are unknown).
-Place locate(const std::string& path, std::string& below_root) {
-    const RootFinal& root = root_final_of(path.substr(0, 3));
+enum class Place { kOnDrive, kElsewhere, kUnknown };
+Place where_entry_lies(DriveScan& scan, const std::string& path, std::string& below_root) {
+    const RootFinal& root = root_final_of(scan);
     // Without the call (XP), the reparse-point check is all there is.
     if (root.found == platform::FinalPath::kUnsupported) return Place::kOnDrive;
     std::string entry_final;
@@ -74,24 +55,18 @@ Place locate(const std::string& path, std::string& below_root) {
 
 }  // namespace
 
-Place where_entry_lies(const std::string& path) {
+std::string long_path(DriveScan& scan, const std::string& path) {
     std::string below_root;
-    return locate(path, below_root);
-}
-
-std::string long_path(const std::string& path) {
-    std::string below_root;
-    if (locate(path, below_root) != Place::kOnDrive || below_root.empty()) return path;
+    if (where_entry_lies(scan, path, below_root) != Place::kOnDrive || below_root.empty()) return path;
     return path.substr(0, 3) + below_root;
 }
 
-bool stays_on_drive(const std::string& path) { return where_entry_lies(path) == Place::kOnDrive; }
-
-Verdict examine_entry(const std::string& path, Kind kind, Visibility visibility) {
-    return examine_entry(path, platform::entry_info(path), kind, visibility);
+Verdict examine_entry(DriveScan& scan, const std::string& path, Kind kind, Visibility visibility) {
+    return examine_entry(scan, path, platform::entry_info(path), kind, visibility);
 }
 
-Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, Kind kind, Visibility visibility) {
+Verdict examine_entry(DriveScan& scan, const std::string& path, const platform::EntryInfo& info, Kind kind,
+                      Visibility visibility) {
     if (!info.exists) return Verdict::kUnexamined;
     const unsigned attributes = info.attributes;
     if (attributes & platform::kAttrReparsePoint) return Verdict::kLeadsElsewhere;
@@ -108,7 +83,8 @@ Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, 
         case Visibility::kAny:
             break;
     }
-    switch (where_entry_lies(path)) {
+    std::string below_root;
+    switch (where_entry_lies(scan, path, below_root)) {
         case Place::kOnDrive: return Verdict::kAccepted;
         case Place::kElsewhere: return Verdict::kLeadsElsewhere;
         case Place::kUnknown: break;
@@ -116,27 +92,25 @@ Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, 
     return Verdict::kUnexamined;
 }
 
-bool entry_is(const std::string& path, Kind kind, Visibility visibility) {
-    return examine_entry(path, kind, visibility) == Verdict::kAccepted;
-}
-
-Verdict check_entry(const std::string& name, const std::string& path, Kind kind, Visibility visibility) {
+Verdict check_entry(DriveScan& scan, const std::string& name, const std::string& path, Kind kind,
+                    Visibility visibility) {
     // The name check comes first: nothing is looked up under a name that is not plain.
     if (!is_plain_name(name)) return Verdict::kUnsafeName;
-    return examine_entry(path, kind, visibility);
+    return examine_entry(scan, path, kind, visibility);
 }
 
-void say_left_for_user(const std::string& path, Verdict why) {
+void say_left_for_user(DriveScan& scan, const std::string& path, Verdict why) {
     const char* line = text::kUnexaminedLeftForUser;
     if (why == Verdict::kUnsafeName) line = text::kNameLeftForUser;
     if (why == Verdict::kLeadsElsewhere) line = text::kLinkLeftForUser;
-    say(format(line, path.c_str()));
+    say(scan, format(line, path.c_str()));
 }
 
-bool accept_entry(const std::string& name, const std::string& path, Kind kind, Visibility visibility) {
-    const Verdict verdict = check_entry(name, path, kind, visibility);
+bool accept_entry(DriveScan& scan, const std::string& name, const std::string& path, Kind kind,
+                  Visibility visibility) {
+    const Verdict verdict = check_entry(scan, name, path, kind, visibility);
     if (verdict == Verdict::kAccepted) return true;
-    say_left_for_user(path, verdict);
+    say_left_for_user(scan, path, verdict);
     return false;
 }
 

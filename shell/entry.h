@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "shell/drive_scan.h"
 
 namespace shell {
 
@@ -15,24 +16,10 @@ enum class Kind { kFile, kFolder };
 // nor system (the plain /b listing of a folder), or either.
 enum class Visibility { kHidden, kPlain, kAny };
 
-// Where an entry lies, with every link and junction on the way followed:
-// inside the drive of its path (below the final path of that drive's root),
-// elsewhere, or unknown (it cannot be opened). Where Windows cannot tell
-// final paths (XP), on the drive. The root's final path is looked up once per
-// drive.
-enum class Place { kOnDrive, kElsewhere, kUnknown };
-Place where_entry_lies(const std::string& path);
-
-// The path of an entry on its drive with its long names, as its final path
-// gives them ("E:\~$WQCL.FAT32" for "E:\~$WQCL~1.FAT"); path itself where the
-// final path is not known or lies elsewhere.
-std::string long_path(const std::string& path);
-
-// True when the entry at path lies on its drive.
-bool stays_on_drive(const std::string& path);
-
-// Forgets the final paths of drive roots: a drive is about to be scanned.
-void forget_drive_roots();
+// The path of an entry on the scan's drive with its long names, as its
+// final path gives them ("E:\~$WQCL.FAT32" for "E:\~$WQCL~1.FAT"); path
+// itself where the final path is not known or lies elsewhere.
+std::string long_path(DriveScan& scan, const std::string& path);
 
 // What the look at an entry found: it may be touched, or why it is left for
 // the user to check.
@@ -43,25 +30,28 @@ enum class Verdict {
     kUnexamined,      // gone, changed since the listing, or out of reach (a path too long)
 };
 
-// The entry at path must exist, be no reparse point (a link or junction leads
-// elsewhere), be of that kind, have that visibility, and stay on the drive.
-Verdict examine_entry(const std::string& path, Kind kind, Visibility visibility);
+// The entry at path, on the scan's drive, must exist, be no reparse point (a
+// link or junction leads elsewhere), be of that kind, have that visibility,
+// and stay on the drive: with every link and junction on the way followed,
+// it lies below the final path of the drive's root, which the scan looks up
+// once. Where Windows cannot tell final paths (XP), every entry stays on it.
+Verdict examine_entry(DriveScan& scan, const std::string& path, Kind kind, Visibility visibility);
 
 // examine_entry on what a look at the entry (platform::entry_info) just found,
 // for a caller that chose by those attributes already.
-Verdict examine_entry(const std::string& path, const platform::EntryInfo& info, Kind kind, Visibility visibility);
-
-// True when examine_entry accepts it.
-bool entry_is(const std::string& path, Kind kind, Visibility visibility);
+Verdict examine_entry(DriveScan& scan, const std::string& path, const platform::EntryInfo& info, Kind kind,
+                      Visibility visibility);
 
 // The checks that come before a name off a listing is touched: the name is a
 // plain one (names.h), then the entry at path is examined.
-Verdict check_entry(const std::string& name, const std::string& path, Kind kind, Visibility visibility);
+Verdict check_entry(DriveScan& scan, const std::string& name, const std::string& path, Kind kind,
+                    Visibility visibility);
 
 // Says that path was left for the user to check, and why.
-void say_left_for_user(const std::string& path, Verdict why);
+void say_left_for_user(DriveScan& scan, const std::string& path, Verdict why);
 
 // check_entry; when it fails, says so (say_left_for_user) and returns false.
-bool accept_entry(const std::string& name, const std::string& path, Kind kind, Visibility visibility);
+bool accept_entry(DriveScan& scan, const std::string& name, const std::string& path, Kind kind,
+                  Visibility visibility);
 
 }  // namespace shell

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/drive_scan.h"
+
 namespace shell {
 
 // A work file as read back: its names, one per listing line.
@@ -16,22 +18,19 @@ struct Listing {
 
 // Deletes a work file; false when it is still there afterwards. One that a
 // queued command has yet to write is deleted once the queue has run. A file
-// deleted once is not deleted again until a command writes it.
-bool delete_work_file(const std::string& work_file);
-
-// Forgets which work files are gone, so that the next deletion of each really
-// looks: something else may have put one there since (before a drive).
-void forget_work_files();
+// deleted once in a drive's scan is not deleted again until a command writes
+// it; a new scan knows of no file as gone, and really looks.
+bool delete_work_file(DriveScan& scan, const std::string& work_file);
 
 // Queues a dir command that writes work_file, after deleting any old copy of
 // the file. When the old copy stays, the command is not queued, and the
-// listing will not open: old content is never read as a new listing. Once a
-// start has run past its time limit on this drive, nothing is queued.
-void queue_listing(const std::string& command, const std::string& work_file);
+// listing will not open: old content is never read as a new listing. Once the
+// scan has stopped, nothing is queued.
+void queue_listing(DriveScan& scan, const std::string& command, const std::string& work_file);
 
 // Called once the queued commands have run: their work files are written,
 // and the deletions that waited for them are done.
-void commands_ran();
+void commands_ran(DriveScan& scan);
 
 // The names of a listing that `cmd /u` wrote: UTF-16LE, one name per line,
 // lines ended by CR LF. A lone CR or LF is part of the name it is in. Empty
@@ -40,15 +39,16 @@ std::vector<std::string> split_listing(const std::string& bytes);
 
 // Reads a work file whole and closes it again, after running the queued
 // commands if one of them writes it. When it cannot be opened, says so
-// unless quiet. Once a start has run past its time limit on this drive (then,
-// or before), it reads nothing and says nothing.
-Listing open_listing(const std::string& work_file, bool quiet = false);
+// unless quiet. Once the scan has stopped (then, or before), it reads nothing
+// and says nothing.
+Listing open_listing(DriveScan& scan, const std::string& work_file, bool quiet = false);
 
 // The listing cycle over a work file of a queued dir command: calls handle
 // for each name, then deletes the file.
-void for_each_name(const std::string& work_file, const std::function<void(const std::string&)>& handle);
+void for_each_name(DriveScan& scan, const std::string& work_file,
+                   const std::function<void(const std::string&)>& handle);
 
 // Reads every name of a work file, leaving the file in place.
-std::vector<std::string> read_all_names(const std::string& work_file, bool quiet = false);
+std::vector<std::string> read_all_names(DriveScan& scan, const std::string& work_file, bool quiet = false);
 
 }  // namespace shell

@@ -26,31 +26,22 @@ std::string format(const char* pattern, ...) {
     return result;
 }
 
-namespace {
+void say(const std::string& line) { write_line(stdout, line); }
 
-std::vector<std::function<std::string()>>& held() {
-    static std::vector<std::function<std::string()>> lines;
-    return lines;
-}
-
-void write_line(const std::string& line) { shell::write_line(stdout, line); }
-
-}  // namespace
-
-void say(const std::string& line) {
-    if (held().empty()) {
-        write_line(line);
+void say(DriveScan& scan, const std::string& line) {
+    if (scan.held.empty()) {
+        say(line);
     } else {
-        held().push_back([line] { return line; });
+        scan.held.push_back([line] { return line; });
     }
 }
 
-void say_later(std::function<std::string()> line) { held().push_back(std::move(line)); }
+void say_later(DriveScan& scan, std::function<std::string()> line) { scan.held.push_back(std::move(line)); }
 
-void write_held_lines() {
+void write_held_lines(DriveScan& scan) {
     std::vector<std::function<std::string()>> lines;
-    lines.swap(held());
-    for (const auto& line : lines) write_line(line());
+    lines.swap(scan.held);
+    for (const auto& line : lines) say(line());
 }
 
 }  // namespace shell

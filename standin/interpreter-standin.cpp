@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -141,10 +142,11 @@ Ending run_hanging_start(const std::vector<std::string>& commands, size_t hang_a
     const std::vector<std::string> before(commands.begin(), commands.begin() + static_cast<long>(hang_at));
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
     if ((streams.out && pipe(out_pipe) != 0) || (streams.err && pipe(err_pipe) != 0)) {
+        const Ending not_started{Ending::kNotStarted, static_cast<unsigned long>(errno)};
         for (int fd : {out_pipe[0], out_pipe[1]}) {
             if (fd >= 0) close(fd);
         }
-        return Ending::kEnded;  // not started: nothing ran
+        return not_started;
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -159,22 +161,23 @@ Ending run_hanging_start(const std::vector<std::string>& commands, size_t hang_a
     if (err_pipe[1] >= 0) close(err_pipe[1]);
     int fds[2] = {out_pipe[0], err_pipe[0]};
     if (child < 0) {  // not started: nothing ran
+        const Ending not_started{Ending::kNotStarted, static_cast<unsigned long>(errno)};
         for (int fd : fds) {
             if (fd >= 0) close(fd);
         }
-        return Ending::kEnded;
+        return not_started;
     }
     std::string out, err;
     std::string* texts[2] = {&out, &err};
-    Ending ending = Ending::kEnded;
+    Ending ending;
     if (read_until(fds, texts, now_ms() + time_limit_ms())) {
         waitpid(child, nullptr, 0);  // it ended of itself
     } else if (std::getenv("NODREL_STANDIN_CANNOT_STOP") != nullptr) {
-        ending = Ending::kNotStopped;
+        ending.how = Ending::kNotStopped;
     } else {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        ending = Ending::kStopped;
+        ending.how = Ending::kStopped;
         read_until(fds, texts, now_ms() + 1000);  // what is left in the pipes
     }
     for (int fd : fds) {
@@ -205,7 +208,7 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& str
     if (hang_at != std::string::npos) return run_hanging_start(commands, hang_at, streams);
     // No input: a question is answered at once, as from a pipe already closed.
     run_line(chain, nullptr, streams);
-    return Ending::kEnded;
+    return Ending();
 }
 
 void run_system(const std::string& command) { run_commands({command}); }

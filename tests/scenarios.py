@@ -52,7 +52,8 @@ Scenario file fields:
   unprivileged  run natively as an unprivileged user (root reads any file).
   locked        folders ("work" or a letter) that nothing may be created in or deleted from during the run,
                 not even by root: they get the immutable flag (chattr +i). Where that flag cannot be set the
-                scenario is skipped, with the reason.
+                scenario is skipped, with the reason. "temp": under Wine the folders where GetTempPathW may
+                point, so that the program can make no temporary file; natively nothing (the stand-in makes none).
   work_on       a drive letter: the program runs in that drive's root instead of a folder of its own.
   marker_absent paths relative to the working folder that must not exist after the run.
   terminal_modes under Wine, runs more in these TERMINAL_MODES of tests/wine_executor.py: stdin and stdout are a
@@ -416,6 +417,10 @@ class NativeExecutor:
         """The stand-in hands the interpreter's output over in memory: it makes no temporary files."""
         return []
 
+    def temp_folders(self):
+        """The stand-in makes no temporary file: there is no folder of them to lock."""
+        return []
+
     def close(self):
         pass
 
@@ -477,6 +482,17 @@ class WineRun:
         drive_c = os.path.join(str(self.wine.prefix), "drive_c")
         found = glob.glob(os.path.join(drive_c, "users", "**", "nodrel-*"), recursive=True)
         return sorted(found + glob.glob(os.path.join(drive_c, "windows", "temp", "nodrel-*")))
+
+    def temp_folders(self):
+        """The folders where GetTempPathW may point: each user's Temp (Wine 8: C:\\users\\root\\Temp, also under
+        AppData\\Local) and the Windows folder's temp, those that exist."""
+        drive_c = os.path.join(str(self.wine.prefix), "drive_c")
+        found = glob.glob(os.path.join(drive_c, "users", "*", "Temp"))
+        found += glob.glob(os.path.join(drive_c, "users", "*", "AppData", "Local", "Temp"))
+        found += glob.glob(os.path.join(drive_c, "windows", "temp"))
+        if not found:
+            raise ValueError("the Wine prefix has no temporary folder to lock")
+        return sorted(found)
 
     def close(self):
         self.wine.close()
@@ -611,7 +627,9 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
             f.write(canary_text)
     if scn.get("unprivileged") and os.geteuid() == 0:
         hand_over(scratch)
-    locked = [workdir if key == "work" else drives[key][1] for key in scn.get("locked", [])]
+    locked = []
+    for key in scn.get("locked", []):
+        locked += executor.temp_folders() if key == "temp" else [workdir if key == "work" else drives[key][1]]
     try:
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:

@@ -155,7 +155,7 @@ TEST_F(StandinInterpreter, AStartThatHangsEndsAtTheTimeLimit) {
         const char* what;
         const char* hangs_at;  // nullptr: unset
         bool cannot_stop;
-        platform::Ending ending;
+        platform::Ending::How ending;
         const char* output;  // what came to the stdout reader (an echo before " & " keeps its blank)
         std::set<std::string> left;
     } cases[] = {
@@ -186,7 +186,7 @@ TEST_F(StandinInterpreter, AStartThatHangsEndsAtTheTimeLimit) {
         const platform::Ending ending =
             platform::run_commands({"echo one", "del \"E:\\a.txt\"", "echo two", "del \"E:\\b.txt\""}, streams);
         const auto took = std::chrono::steady_clock::now() - started;
-        EXPECT_EQ(ending, c.ending) << c.what;
+        EXPECT_EQ(ending.how, c.ending) << c.what;
         EXPECT_EQ(text::utf16le_to_utf8(output), c.output) << c.what;
         EXPECT_EQ(stick_contents(), c.left) << c.what;
         if (c.ending == platform::Ending::kEnded) {

@@ -1,7 +1,7 @@
 // Links and drive aliases on the stand-in, and the program's look at each entry before
 // it touches one: symlinked folders are reparse points, final paths follow links, del
-// removes a file link itself, SUBST drives open their folder, and entry_is refuses
-// whatever leads off the drive.
+// removes a file link itself, SUBST drives open their folder, and the look at an entry
+// refuses whatever leads off the drive.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,13 @@
 
 namespace standin_test {
 namespace {
+
+// True when the look at the entry accepts it in a scan of E: of its own, which
+// looks up the root's final path afresh.
+bool entry_is(const std::string& path, shell::Kind kind, shell::Visibility visibility) {
+    shell::DriveScan scan("E:\\");
+    return shell::examine_entry(scan, path, kind, visibility) == shell::Verdict::kAccepted;
+}
 
 class StandinLinks : public StandinTree {
   protected:
@@ -103,9 +110,10 @@ TEST_F(StandinLinks, EntryChecksRefuseWhatLeavesTheDrive) {
         {"E:\\hidden.exe", Kind::kFolder, Visibility::kHidden, Verdict::kUnexamined},
         {"E:\\missing.exe", Kind::kFile, Visibility::kAny, Verdict::kUnexamined},
     };
+    shell::DriveScan scan("E:\\");
     for (const Case& c : cases) {
-        EXPECT_EQ(shell::examine_entry(c.path, c.kind, c.visibility), c.verdict) << c.path;
-        EXPECT_EQ(shell::entry_is(c.path, c.kind, c.visibility), c.verdict == Verdict::kAccepted) << c.path;
+        EXPECT_EQ(shell::examine_entry(scan, c.path, c.kind, c.visibility), c.verdict) << c.path;
+        EXPECT_EQ(entry_is(c.path, c.kind, c.visibility), c.verdict == Verdict::kAccepted) << c.path;
     }
 }
 
@@ -118,7 +126,8 @@ TEST_F(StandinLinks, APathTooLongToLookAtIsNotExamined) {
         make_file(folder + "/" + name);
         const std::string path = "E:\\" + folder + "\\" + name;
         ASSERT_EQ(path.size(), total);
-        EXPECT_EQ(shell::examine_entry(path, shell::Kind::kFile, shell::Visibility::kPlain),
+        shell::DriveScan scan("E:\\");
+        EXPECT_EQ(shell::examine_entry(scan, path, shell::Kind::kFile, shell::Visibility::kPlain),
                   total < 264 ? shell::Verdict::kAccepted : shell::Verdict::kUnexamined)
             << total;
     }

@@ -1,6 +1,6 @@
 // The stand-in's console is a terminal, which shows UTF-8; files and pipes
 // get Big5 through iconv's code page 950.
-#include "platform/console.h"
+#include "platform/console_window.h"
 
 #include <unistd.h>
 

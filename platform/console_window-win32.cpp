@@ -1,6 +1,6 @@
 // A console window gets Unicode through WriteConsoleW; files and pipes get
 // Big5 through the system's own code page 950 table.
-#include "platform/console.h"
+#include "platform/console_window.h"
 
 #include <io.h>
 #include <windows.h>

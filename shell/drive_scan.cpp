@@ -1,0 +1,43 @@
+#include "shell/drive_scan.h"
+
+#include <string>
+
+#include "shell/output.h"
+#include "text/messages.h"
+
+namespace shell {
+
+namespace {
+
+// The drive's one line for the reason it stopped.
+std::string stop_line(const DriveScan& scan) {
+    const char* root = scan.root.c_str();
+    switch (scan.stop) {
+        case Stop::kStartEnded: return format(text::kInterpreterStopped, platform::kTimeLimitSeconds, root);
+        case Stop::kStartNotEnded: return format(text::kInterpreterNotStopped, platform::kTimeLimitSeconds, root);
+        case Stop::kNone: break;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+bool stopped(const DriveScan& scan) { return scan.stop != Stop::kNone; }
+
+void stop_scan(DriveScan& scan, Stop why) {
+    scan.stop = why;
+    scan.work_files.known_gone.clear();
+    say(scan, stop_line(scan));
+}
+
+Stop stop_after(const platform::Ending& ending) {
+    switch (ending.how) {
+        case platform::Ending::kStopped: return Stop::kStartEnded;
+        case platform::Ending::kNotStopped: return Stop::kStartNotEnded;
+        case platform::Ending::kEnded:
+        case platform::Ending::kNotStarted: break;
+    }
+    return Stop::kNone;
+}
+
+}  // namespace shell
