@@ -195,9 +195,19 @@ void run_line(const std::string& command, FILE* input, const Streams& streams) {
     if (streams.err && !err.empty()) streams.err(err.data(), err.size());
 }
 
+// A dropped stream is read like any other, and what comes is let go.
+Streams with_drops_read(const Streams& streams) {
+    Streams read = streams;
+    const StreamReader let_go = [](const char*, size_t) {};
+    if (streams.drop_out) read.out = let_go;
+    if (streams.drop_err) read.err = let_go;
+    return read;
+}
+
 }  // namespace
 
-Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
+Ending run_commands(const std::vector<std::string>& commands, const Streams& given) {
+    const Streams streams = with_drops_read(given);
     const std::string chain = join_chain(commands);
     standin::record_command(chain);
     race_file_into_folder(chain);
@@ -212,7 +222,7 @@ void run_system(const std::string& command) { run_commands({command}); }
 
 void run_with_user_input(const std::string& command, const Streams& streams) {
     standin::record_command(command);
-    run_line(command, stdin, streams);
+    run_line(command, stdin, with_drops_read(streams));
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
