@@ -34,6 +34,12 @@ enum class FinalPath {
 };
 FinalPath final_path(const std::string& path, std::string& final);
 
+// True when the folder's entries can be read: FindFirstFileW on "<folder>\*"
+// answers, with an entry ("." and ".." count) or with "no such file". False
+// when the folder refuses (access denied, a device error): an empty listing
+// of it says nothing.
+bool folder_can_be_listed(const std::string& folder);
+
 // True when the file opens for reading (mode "r").
 bool file_readable(const std::string& path);
 

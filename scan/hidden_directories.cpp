@@ -80,6 +80,11 @@ void clean_folder(char drive, const HiddenFolder& folder) {
     shell::say(shell::format(text::kScanning, path.c_str()));
     const shell::Listing listing = shell::open_listing(folder.work_file);
     if (!listing.opened) return;
+    // dir writes nothing for a folder it cannot read: an empty listing is
+    // taken at its word only when the folder opens to us too.
+    if (listing.names.empty() && !platform::folder_can_be_listed(path)) {
+        shell::say(shell::format(text::kFolderNotListed, path.c_str()));
+    }
     const Condemned condemned = sort_programs(drive, folder.name, listing.names);
     remove_programs(condemned.plain, "/f");
     remove_programs(condemned.hidden, "/ah /f");
