@@ -195,12 +195,23 @@ void run_line(const std::string& command, FILE* input, const Streams& streams) {
     if (streams.err && !err.empty()) streams.err(err.data(), err.size());
 }
 
+// For tests that read what the interpreter complains of: when
+// NODREL_STANDIN_COMPLAINTS names a file, what it writes to a dropped stderr
+// is appended there.
+void keep_complaints(const char* bytes, size_t size) {
+    const char* path = std::getenv("NODREL_STANDIN_COMPLAINTS");
+    if (path == nullptr || *path == '\0') return;
+    if (FILE* file = std::fopen(path, "ab")) {
+        std::fwrite(bytes, 1, size, file);
+        std::fclose(file);
+    }
+}
+
 // A dropped stream is read like any other, and what comes is let go.
 Streams with_drops_read(const Streams& streams) {
     Streams read = streams;
-    const StreamReader let_go = [](const char*, size_t) {};
-    if (streams.drop_out) read.out = let_go;
-    if (streams.drop_err) read.err = let_go;
+    if (streams.drop_out) read.out = [](const char*, size_t) {};
+    if (streams.drop_err) read.err = keep_complaints;
     return read;
 }
 
