@@ -43,6 +43,9 @@ Scenario file fields:
   com1_canary   true: under Wine COM1 is a canary file of the run's own, which must keep its exact content.
                 Natively the stand-in has devices of its own; the file is made and checked all the same.
   unprivileged  run natively as an unprivileged user (root reads any file).
+  unlistable    a Windows path ("E:\\H", exact names) of a folder that refuses to be read (natively the stand-in's
+                NODREL_STANDIN_UNLISTABLE): it cannot be listed, nor anything inside it looked at; the folder
+                itself can.
   locked        folders ("work" or a letter) that nothing may be created in or deleted from during the run,
                 not even by root: they get the immutable flag (chattr +i). Where that flag cannot be set the
                 scenario is skipped, with the reason.
@@ -358,6 +361,8 @@ class NativeExecutor:
         if scn.get("unprivileged") and os.geteuid() == 0:
             command = ["setpriv", "--reuid=%d" % UNPRIVILEGED_ID, "--regid=%d" % UNPRIVILEGED_ID,
                        "--clear-groups"] + command
+        if "unlistable" in scn:
+            env["NODREL_STANDIN_UNLISTABLE"] = scn["unlistable"]
         if "becomes_folder" in scn:
             env["NODREL_STANDIN_BECOMES_FOLDER"] = scn["becomes_folder"]
         timeout = RUN_TIMEOUT
