@@ -1,10 +1,12 @@
 #include "driver/run.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/drives.h"
 #include "scan/steps.h"
 #include "shell/command.h"
+#include "shell/console.h"
 #include "shell/output.h"
 #include "text/messages.h"
 
@@ -42,7 +44,30 @@ bool should_scan(const char* root, unsigned drive_type, const SystemDrives& syst
     return letter != 'A' && system.known() && !system.holds(letter);
 }
 
-int run() {
+Request read_arguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return Request::kScan;
+    const std::string& first = arguments[0];
+    if (arguments.size() == 1 && (first == "/?" || first == "-h" || first == "--help")) return Request::kUsage;
+    return Request::kUnknown;
+}
+
+namespace {
+
+void write_usage(std::FILE* stream) {
+    for (const char* line : {text::kUsage1, text::kUsage2, text::kUsage3, text::kUsage4}) {
+        shell::write_line(stream, line);
+    }
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments) {
+    const Request request = read_arguments(arguments);
+    if (request != Request::kScan) {
+        write_usage(request == Request::kUsage ? stdout : stderr);
+        return request == Request::kUsage ? 0 : 2;
+    }
     shell::say(shell::format(text::kBanner, text::kVersion, text::kBuildDate));
     shell::say(text::kTagline);
     const SystemDrives system = find_system_drives();

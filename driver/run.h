@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -31,7 +32,14 @@ bool is_subst_target(const std::string& dos_device);
 // True for removable and fixed drives other than A: and the system drives.
 bool should_scan(const char* root, unsigned drive_type, const SystemDrives& system);
 
-// The whole run; returns the exit status, always 0.
-int run();
+// What the arguments ask for. The program takes none: "/?", "-h" and
+// "--help" ask for its usage; anything else is an argument it does not know.
+enum class Request { kScan, kUsage, kUnknown };
+Request read_arguments(const std::vector<std::string>& arguments);
+
+// The whole run; returns the exit status: 0, or 2 for an argument the program
+// does not know. Asked for its usage, or given such an argument, it prints
+// the usage (to stdout, or to stderr) and does nothing else.
+int run(const std::vector<std::string>& arguments);
 
 }  // namespace driver

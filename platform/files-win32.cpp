@@ -85,6 +85,14 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     return FileRead::kRead;
 }
 
+bool folder_can_be_listed(const std::string& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    FindClose(search);
+    return true;
+}
+
 bool file_readable(const std::string& path) {
     FILE* file = _wfopen(wide(path).c_str(), L"r");
     if (file == nullptr) return false;

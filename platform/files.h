@@ -51,6 +51,12 @@ enum class FileRead {
 };
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 
+// True when the folder's entries can be read: FindFirstFileW on "<folder>\*"
+// answers, with an entry ("." and ".." count) or with "no such file". False
+// when the folder refuses (access denied, a device error): an empty listing
+// of it says nothing.
+bool folder_can_be_listed(const std::string& folder);
+
 // True when the file opens for reading (mode "r").
 bool file_readable(const std::string& path);
 

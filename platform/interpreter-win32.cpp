@@ -140,12 +140,6 @@ Ending stop_start(HANDLE process) {
 
 const DWORD kTimeLimitMs = kTimeLimitSeconds * 1000;
 
-// Waits for a start to end, up to the time limit; past it, ends it.
-Ending await_start(HANDLE process) {
-    if (WaitForSingleObject(process, kTimeLimitMs) == WAIT_OBJECT_0) return {Ending::kEnded};
-    return stop_start(process);
-}
-
 // One stream of the interpreter, coming to us through a pipe of its own: a
 // named pipe, whose end of ours is read with overlapped reads, so that one
 // thread waits at once for both streams, the interpreter's end and the time
@@ -284,6 +278,20 @@ bool pump_until(HANDLE process, PipeStream* streams[2], DWORD since, DWORD limit
     }
 }
 
+// NUL, inheritable: where a dropped stream goes. Null when it cannot be opened.
+HANDLE open_nowhere() {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                 OPEN_EXISTING, 0, nullptr);
+    return nowhere == INVALID_HANDLE_VALUE ? nullptr : nowhere;
+}
+
+// A dropped stream's child end is NUL; a stream with a reader gets a pipe.
+bool open_child_end(PipeStream& stream, const StreamReader& reader, bool dropped) {
+    if (dropped) return (stream.child = open_nowhere()) != nullptr;
+    return !reader || open_stream(stream, reader);
+}
+
 // Runs one command line with a stream of its own for each reader, read while
 // the interpreter runs so that it never blocks on a full pipe, and handed on
 // as it comes. With a limit, a start that runs past it is ended, and the
@@ -292,7 +300,7 @@ bool pump_until(HANDLE process, PipeStream* streams[2], DWORD since, DWORD limit
 Ending run_through_pipes(const std::string& command, Input input, const Streams& streams, bool limited) {
     PipeStream out, err;
     PipeStream* both[2] = {&out, &err};
-    if ((streams.out && !open_stream(out, streams.out)) || (streams.err && !open_stream(err, streams.err))) {
+    if (!open_child_end(out, streams.out, streams.drop_out) || !open_child_end(err, streams.err, streams.drop_err)) {
         const Ending not_started{Ending::kNotStarted, GetLastError()};
         close_stream(out);
         close_stream(err);
@@ -324,80 +332,10 @@ Ending run_through_pipes(const std::string& command, Input input, const Streams&
     return ending;
 }
 
-// A temporary file that takes what the interpreter writes to one stream. A
-// write to a file is one system call for cmd.exe; a write to a pipe also wakes
-// our reader, once for every message of a chain (a "File Not Found" for every
-// dir that finds nothing). The system deletes the file when the last handle
-// to it is closed, ours or the child's.
-HANDLE open_capture() {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) return nullptr;
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring path = std::wstring(folder, length) + L"nodrel-" + decimal(GetCurrentProcessId()) + L"-" +
-                                  decimal(++counter) + L".tmp";
-        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        const DWORD error = GetLastError();  // a name taken: try the next
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
-    }
-    return nullptr;
-}
-
-// Hands a capture's content to the reader from its start: the child's writes
-// moved the file position that it shares with our handle.
-void pass_on_capture(HANDLE file, const StreamReader& reader) {
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) reader(buffer, got);
-}
-
-// Runs a chain whose input is at its end, so that nothing of what it writes
-// is awaited by anyone while it runs: its read streams go to captures, handed
-// on once it has ended, in the order of pipes read to their end (stdout, then
-// stderr); a stream without a reader is our own. A start that runs past the
-// time limit is ended; what it wrote is handed on all the same. Returns false,
-// having started nothing, when a capture cannot be made.
-bool run_through_captures(const std::string& command, const Streams& streams, Ending& ending) {
-    HANDLE out = streams.out ? open_capture() : nullptr;
-    HANDLE err = streams.err ? open_capture() : nullptr;
-    if ((streams.out && out == nullptr) || (streams.err && err == nullptr)) {
-        close_handle(out);
-        close_handle(err);
-        return false;
-    }
-    Launch launch;
-    {
-        // Inheritable copies for the child only, closed once it has started.
-        ChildHandle child_out(out), child_err(err);
-        launch = start_interpreter(command, Input::kEnded, child_out.get(), child_err.get());
-    }
-    HANDLE process = launch.process;
-    ending = Ending{Ending::kNotStarted, launch.error};
-    if (process != nullptr) {
-        ending = await_start(process);
-        CloseHandle(process);
-        if (out != nullptr) pass_on_capture(out, streams.out);
-        if (err != nullptr) pass_on_capture(err, streams.err);
-    }
-    close_handle(out);
-    close_handle(err);
-    return true;
-}
-
 }  // namespace
 
 Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
-    const std::string chain = join_chain(commands);
-    Ending ending;
-    if (run_through_captures(chain, streams, ending)) return ending;
-    // No temporary file can be made (a temporary folder that cannot be
-    // written): the streams come through pipes.
-    return run_through_pipes(chain, Input::kEnded, streams, true);
+    return run_through_pipes(join_chain(commands), Input::kEnded, streams, true);
 }
 
 void run_system(const std::string& command) { run_commands({command}); }

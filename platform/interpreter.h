@@ -50,11 +50,13 @@ struct Ending {
 using StreamReader = std::function<void(const char* bytes, size_t size)>;
 
 // The interpreter's stdout and stderr: where a stream has a reader, what the
-// interpreter writes there goes to the reader; otherwise it writes to our own
-// stream itself.
+// interpreter writes there goes to the reader; where it is dropped, nowhere
+// (NUL); otherwise it writes to our own stream itself.
 struct Streams {
     StreamReader out;
     StreamReader err;
+    bool drop_out = false;
+    bool drop_err = false;
 };
 
 // Runs the commands in one start of the interpreter, joined with kChainJoin,

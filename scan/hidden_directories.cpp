@@ -81,6 +81,11 @@ void clean_folder(shell::DriveScan& scan, const HiddenFolder& folder) {
     shell::say(scan, shell::format(text::kScanning, path.c_str()));
     const shell::Listing listing = shell::open_listing(scan, folder.work_file);
     if (!listing.opened) return;
+    // dir writes nothing for a folder it cannot read: an empty listing is
+    // taken at its word only when the folder opens to us too.
+    if (listing.names.empty() && !platform::folder_can_be_listed(path)) {
+        shell::say(scan, shell::format(text::kFolderNotListed, path.c_str()));
+    }
     const Condemned condemned = sort_programs(scan, folder.name, listing.names);
     remove_programs(scan, condemned.plain, "/f");
     remove_programs(scan, condemned.hidden, "/ah /f");

@@ -27,8 +27,19 @@ Relay& relay_of_stderr() {
     return relay;
 }
 
-// Off the console, what the interpreter writes comes to us and goes on in
-// Big5; on a console it writes there itself.
+// What the interpreter writes of its own is no part of the account: the
+// starts that list and delete write nowhere ("File Not Found", del's
+// question), and the stderr of a start whose output we read is let go.
+platform::Streams dropped_streams() {
+    platform::Streams streams;
+    streams.drop_out = true;
+    streams.drop_err = true;
+    return streams;
+}
+void let_go(const char*, size_t) {}
+
+// PAUSE's prompt alone reaches the user: off the console it comes to us and
+// goes on in Big5; on a console the interpreter writes it there itself.
 platform::Streams interpreter_streams() {
     platform::Streams streams;
     if (!platform::is_console(stdout)) {
@@ -78,7 +89,7 @@ void run_queued_commands(DriveScan& scan) {
     std::vector<Start> starts;
     starts.swap(scan.queued);
     for (const Start& start : starts) {
-        const platform::Ending ending = platform::run_commands(start.commands, interpreter_streams());
+        const platform::Ending ending = platform::run_commands(start.commands, dropped_streams());
         end_streams();
         const Stop why = stop_after(ending);
         if (why != Stop::kNone) {
@@ -99,7 +110,7 @@ void run_with_user_input(const std::string& command) {
 std::string command_output(const std::string& command) {
     std::fflush(stdout);
     std::string output;
-    if (!platform::read_command_output(command, output, interpreter_streams().err)) output.clear();
+    if (!platform::read_command_output(command, output, let_go)) output.clear();
     end_streams();
     // The interpreter writes its own commands' output in UTF-16LE (/u).
     return text::utf16le_to_utf8(output);

@@ -44,6 +44,13 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     return FileRead::kRead;
 }
 
+bool folder_can_be_listed(const std::string& folder) {
+    standin::LookupScope scope;
+    std::string linux_path;
+    std::vector<standin::Entry> entries;
+    return standin::resolve_existing(folder, linux_path) && standin::read_folder(linux_path, entries);
+}
+
 bool remove_file(const std::string& path) {
     standin::LookupScope scope;
     std::string linux_path;

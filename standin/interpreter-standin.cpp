@@ -198,9 +198,30 @@ void run_line(const std::string& command, FILE* input, const Streams& streams) {
     if (streams.err && !err.empty()) streams.err(err.data(), err.size());
 }
 
+// For tests that read what the interpreter complains of: when
+// NODREL_STANDIN_COMPLAINTS names a file, what it writes to a dropped stderr
+// is appended there.
+void keep_complaints(const char* bytes, size_t size) {
+    const char* path = std::getenv("NODREL_STANDIN_COMPLAINTS");
+    if (path == nullptr || *path == '\0') return;
+    if (FILE* file = std::fopen(path, "ab")) {
+        std::fwrite(bytes, 1, size, file);
+        std::fclose(file);
+    }
+}
+
+// A dropped stream is read like any other, and what comes is let go.
+Streams with_drops_read(const Streams& streams) {
+    Streams read = streams;
+    if (streams.drop_out) read.out = [](const char*, size_t) {};
+    if (streams.drop_err) read.err = keep_complaints;
+    return read;
+}
+
 }  // namespace
 
-Ending run_commands(const std::vector<std::string>& commands, const Streams& streams) {
+Ending run_commands(const std::vector<std::string>& commands, const Streams& given) {
+    const Streams streams = with_drops_read(given);
     const std::string chain = join_chain(commands);
     standin::record_command(chain);
     race_file_into_folder(chain);
@@ -215,7 +236,7 @@ void run_system(const std::string& command) { run_commands({command}); }
 
 void run_with_user_input(const std::string& command, const Streams& streams) {
     standin::record_command(command);
-    run_line(command, stdin, streams);
+    run_line(command, stdin, with_drops_read(streams));
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {

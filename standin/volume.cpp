@@ -415,10 +415,33 @@ bool compares_names_exactly(int fd) {
     return ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_CASEFOLD_FL) == 0;
 }
 
+// For tests: NODREL_STANDIN_UNLISTABLE names a folder ("E:\H", exact names)
+// that refuses to be read, as one whose permissions shut us out: it cannot be
+// listed and nothing inside it can be looked at, while the folder itself can.
+// Its Linux path, or empty.
+const std::string& refused_folder() {
+    static const std::string refused = [] {
+        const char* value = std::getenv("NODREL_STANDIN_UNLISTABLE");
+        Drive drive;
+        if (value == nullptr || std::strlen(value) < 3 || value[1] != ':' || !find_drive(value[0], drive) ||
+            drive.root.empty()) {
+            return std::string();
+        }
+        std::string path = drive.root;
+        for (const char* c = value + 2; *c != '\0'; ++c) path += *c == '\\' ? '/' : *c;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    }();
+    return refused;
+}
+
+bool refuses(const std::string& folder) { return !refused_folder().empty() && folder == refused_folder(); }
+
 const FolderFacts& folder_facts(const std::string& folder) {
     auto found = g_lookups.folders.find(folder);
     if (found != g_lookups.folders.end()) return found->second;
     FolderFacts facts;
+    if (refuses(folder)) return g_lookups.folders[folder] = facts;
     // Opened the way opendir opens a folder, so that listable means exactly what it would.
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -433,6 +456,7 @@ Listing& listing_of(const std::string& folder) {
     auto found = g_lookups.listings.find(folder);
     if (found != g_lookups.listings.end()) return found->second;
     Listing& listing = g_lookups.listings[folder];
+    if (refuses(folder)) return listing;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return listing;
     ++g_counts.folder_reads;

@@ -511,7 +511,8 @@ def entries_found(base):
 
 class Run:
     """What one run of the program gave: stdout lines (line ends removed) and what followed the last one,
-    the command lines, stderr, exit status (None: it did not finish)."""
+    the command lines, stderr (the program's, then what cmd.exe wrote to the stderr that the program sends
+    nowhere, kept for the test), exit status (None: it did not finish)."""
 
     def __init__(self, lines, rest, commands, stderr, returncode):
         self.lines, self.rest, self.commands = lines, rest, commands
@@ -533,6 +534,10 @@ def run_native(exe, scratch):
     env["NODREL_DRIVES"] = "C=fixed:%s;E=removable:%s" % (drive_c, drive_e)
     env["SYSTEMDRIVE"] = "C:"
     env["NODREL_TRANSCRIPT"] = transcript
+    complaints = os.path.join(scratch, "complaints.bin")
+    env["NODREL_STANDIN_COMPLAINTS"] = complaints
+    if os.path.exists(complaints):
+        os.remove(complaints)
     try:
         proc = subprocess.run([exe], cwd=work, env=env, input=b"", stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
@@ -540,6 +545,9 @@ def run_native(exe, scratch):
     except subprocess.TimeoutExpired as timeout:
         # A run that never ends is a failure too; report what it wrote so far.
         stdout, stderr, code = timeout.stdout or b"", timeout.stderr or b"", None
+    if os.path.exists(complaints):
+        with open(complaints, "rb") as f:
+            stderr += f.read()
     with open(transcript, "rb") as f:
         commands = f.read().decode("utf-8", errors="surrogateescape").split("\n")
     parts = stdout.split(b"\n")
@@ -550,13 +558,14 @@ def run_native(exe, scratch):
 def run_wine(executor, scratch, canary):
     try:
         stdout, commands = executor.run({"C": ("fixed", ""), "E": ("removable", os.path.join(scratch, "E"))},
-                                        os.path.join(scratch, "work"), mode="C.UTF-8/pipes", com1=canary)
+                                        os.path.join(scratch, "work"), mode="C.UTF-8/pipes", com1=canary,
+                                        complaints=True)
         code = executor.last_returncode
     except subprocess.TimeoutExpired:
         stdout, commands, code = b"", [], None
     parts = stdout.split(b"\r\n")
-    return Run(parts[:-1], parts[-1], [c for start in commands for c in split_start(start)], executor.last_stderr,
-               code)
+    return Run(parts[:-1], parts[-1], [c for start in commands for c in split_start(start)],
+               executor.last_stderr + executor.last_complaints, code)
 
 
 def canonical(lines):

@@ -7,7 +7,7 @@
 Each scenario builds drive trees in a throwaway folder, runs the program with
 empty input, and compares exactly: the stdout bytes (Big5; CRLF under Wine),
 the entries left on every drive and in the working folder, the command
-lines the program sent, and its exit status, which is always 0. The folder
+lines the program sent, and its exit status, 0 unless the scenario says. The folder
 is kept when the scenario fails.
 
 Scenario file fields:
@@ -50,6 +50,9 @@ Scenario file fields:
   com1_canary   true: under Wine COM1 is a canary file of the run's own, which must keep its exact content.
                 Natively the stand-in has devices of its own; the file is made and checked all the same.
   unprivileged  run natively as an unprivileged user (root reads any file).
+  unlistable    a Windows path ("E:\\H", exact names) of a folder that refuses to be read (natively the stand-in's
+                NODREL_STANDIN_UNLISTABLE): it cannot be listed, nor anything inside it looked at; the folder
+                itself can.
   locked        folders ("work" or a letter) that nothing may be created in or deleted from during the run,
                 not even by root: they get the immutable flag (chattr +i). Where that flag cannot be set the
                 scenario is skipped, with the reason. "temp": under Wine the folders where GetTempPathW may
@@ -63,9 +66,10 @@ Scenario file fields:
   console_stdout the lines as a console window shows them, in the form of stdout, when they differ from stdout:
                 a console shows every character of a name, except control characters and those that reorder or
                 hide text (bidirectional controls, zero-width ones), shown as "?". Default: stdout.
-  merge_stderr  true: the program's stderr goes to the same pipe or file as its stdout, so cmd.exe's complaints
-                come between the lines. The lines compared are then only those the scenario expects (in order);
-                the whole output must still be Big5.
+  merge_stderr  true: the program's stderr goes to the same pipe or file as its stdout, so anything of
+                cmd.exe's that reached either would come between the lines; they are compared exactly all the
+                same. Without it, stderr must be empty (under Wine, but for the logger's own retry notes), unless
+                the scenario gives "stderr".
   becomes_folder a Windows path ("E:\\H\\x.exe") of a file that turns into a folder holding keep.txt just before
                 the start of cmd.exe whose command line names it, after the program has looked at it (a race;
                 natively the stand-in does it, under Wine the logging cmd.exe). The folder must stay as it is.
@@ -76,6 +80,13 @@ Scenario file fields:
                 NATIVE_TIME_LIMIT seconds); the run is then allowed that much longer.
   cannot_stop   with hangs_at, natively only: the start cannot be ended (as when TerminateProcess fails), and the
                 program must go on without it.
+
+  args          the program's arguments (no blanks in them); default none.
+  status        the exit status the run must end with; default 0.
+  no_scan       true: the run must not scan: "stdout" is then the whole of stdout (no start lines, no PAUSE
+                prompt after), and no command may reach cmd.exe (the transcript, or the logger's log, is empty).
+                "commands" and "starts" are not given.
+  stderr        the lines of stderr, exactly (Big5), when the run must write there.
 
 Options: -k WORD runs only the scenarios whose file name holds WORD; -m MODE only that Wine mode of each.
 """
@@ -394,11 +405,12 @@ class NativeExecutor:
         for name in ("NODREL_WINDOWS_DIR", "NODREL_SYSTEM_DIR"):
             if name in settings:
                 env[name] = settings[name]
-        command = [self.exe]
+        command = [self.exe] + list(scn.get("args", []))
         if scn.get("unprivileged") and os.geteuid() == 0:
             command = ["setpriv", "--reuid=%d" % UNPRIVILEGED_ID, "--regid=%d" % UNPRIVILEGED_ID,
                        "--clear-groups"] + command
-        # The interpreter's complaints ("File Not Found") are not compared; keep them off the report.
+        if "unlistable" in scn:
+            env["NODREL_STANDIN_UNLISTABLE"] = scn["unlistable"]
         if "becomes_folder" in scn:
             env["NODREL_STANDIN_BECOMES_FOLDER"] = scn["becomes_folder"]
         timeout = RUN_TIMEOUT
@@ -409,9 +421,9 @@ class NativeExecutor:
             if scn.get("cannot_stop"):
                 env["NODREL_STANDIN_CANNOT_STOP"] = "1"
         proc = subprocess.run(command, cwd=workdir, env=env, input=b"", stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT if scn.get("merge_stderr") else subprocess.DEVNULL,
+                              stderr=subprocess.STDOUT if scn.get("merge_stderr") else subprocess.PIPE,
                               timeout=timeout)
-        return proc.stdout, read_transcript(transcript), proc.returncode
+        return proc.stdout, read_transcript(transcript), proc.returncode, proc.stderr or b""
 
     def leftover_captures(self):
         """The stand-in hands the interpreter's output over in memory: it makes no temporary files."""
@@ -468,12 +480,16 @@ class WineRun:
         timeout = RUN_TIMEOUT + (interpreter_time_limit() if "hangs_at" in scn else 0)
         result = self.wine.run(drives, workdir, mode=mode, com1=canary, becomes_folder=scn.get("becomes_folder"),
                                merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
-                               hangs_at=scn.get("hangs_at"), timeout=timeout,
+                               hangs_at=scn.get("hangs_at"), timeout=timeout, arguments=scn.get("args", ()),
                                shell_shortcuts=shell_shortcuts(scn))
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
-        return result + (self.wine.last_returncode,)
+        # The logger's own notes are no part of the program's stderr.
+        from wine_executor import LOGGER_RETRY
+        stderr = b"".join(line for line in self.wine.last_stderr.splitlines(keepends=True)
+                          if LOGGER_RETRY.encode() not in line)
+        return result + (self.wine.last_returncode, stderr)
 
     def leftover_captures(self):
         """Files in which the program caught what cmd.exe wrote and that are still there: each must go with the
@@ -599,6 +615,31 @@ def check_terminal(scn, shown, lines, rest, prompt):
     return problems
 
 
+def check_stderr(scn, stderr, newline, mode):
+    """Problems with the program's own stderr (not merged into stdout): empty, or the scenario's lines."""
+    if scn.get("merge_stderr") or (mode is not None and mode.endswith("/terminal")):
+        return []
+    want = [big5(line) + newline for line in scn.get("stderr", [])]
+    if stderr == b"".join(want):
+        return []
+    return ["stderr differs: want %r\n   got  %r" % (b"".join(want).decode("cp950", errors="replace"),
+                                                     stderr.decode("cp950", errors="replace"))]
+
+
+def check_no_scan(scn, stdout, stderr, commands, newline):
+    """Problems with a run that must not scan: stdout and stderr exactly the scenario's lines, nothing more,
+    and no command sent to cmd.exe."""
+    problems = []
+    for name, got in (("stdout", stdout), ("stderr", stderr)):
+        want = b"".join(big5(line) + newline for line in scn.get(name, []))
+        if got != want:
+            problems.append("%s differs: want %r\n   got  %r" % (name, want.decode("cp950", errors="replace"),
+                                                               got.decode("cp950", errors="replace")))
+    if commands:
+        problems.append("commands were sent to cmd.exe: %r" % commands)
+    return problems
+
+
 def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
     """Builds the scenario's trees under scratch, runs the program once (in the Wine mode), and returns the
     list of problems found. The system place may lie outside scratch: it is released only when all is well."""
@@ -634,13 +675,17 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:
                 raise Skip("cannot set the immutable flag on a folder here (needs root on ext4)")
-        stdout, commands, status = executor.run(scn, drives, workdir, transcript, mode, canary)
+        stdout, commands, status, stderr = executor.run(scn, drives, workdir, transcript, mode, canary)
     finally:
         for folder in locked:
             subprocess.run(["chattr", "-i", folder], stderr=subprocess.DEVNULL)
 
-    # The program always exits with status 0.
-    problems = [] if status == 0 else ["the program exited with status %r, not 0" % status]
+    want_status = scn.get("status", 0)
+    problems = [] if status == want_status else ["the program exited with status %r, not %r" % (status, want_status)]
+    if scn.get("no_scan"):
+        return problems + check_no_scan(scn, stdout, stderr, commands, executor.newline) + \
+            check_files(scn, tree, drives, places)
+    problems += check_stderr(scn, stderr, executor.newline, mode)
     prompt = executor.pause_prompt(mode)
     lines, rest = split_stdout(stdout, executor.newline)
     if mode is not None and mode.endswith("/terminal"):
@@ -661,9 +706,6 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         stdout.decode("cp950", errors="strict")
     except UnicodeDecodeError as error:
         problems.append("stdout is not Big5 (code page 950): %s" % error)
-    if scn.get("merge_stderr"):
-        expected = set(flatten(want_bytes))
-        lines = [line for line in lines if line in expected]
     if not matches(want_bytes, lines) or rest != prompt:
         problems.append("stdout differs:\n" + diff_text(flatten(want_bytes), lines, rest, prompt))
     problems += check_files(scn, tree, drives, places)
@@ -726,6 +768,8 @@ def scenario_modes(scn, only):
     if unknown or not modes:
         raise ValueError("wine_modes %r: known modes are \"all\" or a list of %s" % (modes, ", ".join(MODES)))
     terminal = scn.get("terminal_modes", [])
+    if terminal and scn.get("no_scan"):
+        raise ValueError("no_scan compares bytes: it takes no terminal_modes")
     if any(m not in TERMINAL_MODES for m in terminal):
         raise ValueError("terminal_modes %r: known modes are %s" % (terminal, ", ".join(TERMINAL_MODES)))
     return [m for m in modes + terminal if only is None or m == only]

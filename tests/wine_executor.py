@@ -25,7 +25,7 @@ the program meets its user:
   console-chcp950  as console, but Wine's own cmd.exe first runs "chcp 950" on that console and then starts the
                    program by its Windows path from a batch file (not through the logger, so the batch file's
                    lines are never taken for the program's commands).
-  terminal         stdin and stdout are the terminal, as for a user at a console window (TERMINAL_MODES, not in
+  terminal         stdin, stdout and stderr are the terminal, as for a user at a console window (TERMINAL_MODES, not in
                    MODES: what a terminal shows is not the program's bytes). The stdout returned is the visible
                    text of script(1)'s typescript: escape sequences out, a cursor move right as blanks, line ends
                    CR LF.
@@ -241,6 +241,7 @@ class WineExecutor:
         self.scratch = Path(scratch_dir).resolve()
         self.prefix = self.scratch / "prefix"
         self.last_stderr = b""
+        self.last_complaints = b""
         self.last_returncode = None
         self.logger_retries = 0
         self.timings = {}
@@ -515,7 +516,7 @@ class WineExecutor:
         argv = [str(LOADER_64)] + windows_command.split(" ")
         try:
             if start == "terminal":
-                return self._launch_on_terminal(argv, stdin, workdir, env, merge_stderr, timeout)
+                return self._launch_on_terminal(argv, stdin, workdir, env, timeout)
             if start == "pipes":
                 result = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT if merge_stderr else subprocess.PIPE,
@@ -537,16 +538,15 @@ class WineExecutor:
             self._applied = None
             raise
 
-    def _launch_on_terminal(self, argv, stdin, workdir, env, merge_stderr, timeout=RUN_TIMEOUT):
-        """Runs argv with stdin and stdout on script(1)'s terminal; returns (exit code, visible text, stderr)."""
-        typescript, err = self.scratch / "terminal-typescript.bin", self.scratch / "terminal-stderr.bin"
-        inner = "exec " + " ".join(map(shlex.quote, argv)) + ("" if merge_stderr else f" 2>{shlex.quote(str(err))}")
+    def _launch_on_terminal(self, argv, stdin, workdir, env, timeout=RUN_TIMEOUT):
+        """Runs argv with stdin, stdout and stderr on script(1)'s terminal, as a console window is all three;
+        returns (exit code, visible text, b"")."""
+        typescript = self.scratch / "terminal-typescript.bin"
+        inner = "exec " + " ".join(map(shlex.quote, argv))
         code = _run_under_script(inner, str(typescript), stdin, workdir, env, timeout)
         data = typescript.read_bytes()
-        stderr = err.read_bytes() if err.exists() else b""
         typescript.unlink()
-        err.unlink(missing_ok=True)
-        return code, visible_text(data), stderr
+        return code, visible_text(data), b""
 
     def pause_prompt(self, mode=DEFAULT_MODE):
         """The exact bytes that cmd.exe's PAUSE writes to stdout in this mode, started with the program's
@@ -564,7 +564,8 @@ class WineExecutor:
 
     def run(self, drives: dict, workdir: str, stdin: bytes = None, mode: str = DEFAULT_MODE,
             com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
-            timeout: float = RUN_TIMEOUT, shell_shortcuts: list = ()) -> tuple:
+            timeout: float = RUN_TIMEOUT, arguments: tuple = (), complaints: bool = False,
+            shell_shortcuts: list = ()) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
@@ -573,6 +574,8 @@ class WineExecutor:
         merge_stderr: the program's stderr goes to the same pipe or file as its stdout. hangs_at: a Windows
         path; the start of cmd.exe whose command line names it runs only the commands before it and never ends
         (the logger's NODREL_HANGS_AT). timeout: seconds the run may take (subprocess.TimeoutExpired after).
+        arguments: the program's arguments (no blanks in them). complaints: what cmd.exe writes to its stderr,
+        which the program sends nowhere, is kept by the logger (NODREL_CMDERR) in last_complaints (UTF-16LE).
         shell_shortcuts: (Windows path, target, arguments or None, working directory or None) of shortcuts
         that the system's shell saves on the mapped drives before the run.
         """
@@ -598,9 +601,14 @@ class WineExecutor:
             env["NODREL_BECOMES_FOLDER"] = becomes_folder
         if hangs_at is not None:
             env["NODREL_HANGS_AT"] = hangs_at
+        kept = self.prefix / "drive_c" / RUN_FOLDER / "cmderr.txt"
+        kept.unlink(missing_ok=True)
+        if complaints:
+            env["NODREL_CMDERR"] = f"C:\\{RUN_FOLDER}\\cmderr.txt"
         started = time.monotonic()
-        code, stdout, stderr = self._launch(f"C:\\{RUN_FOLDER}\\{self.exe_path.name}", mode, stdin, workdir, env,
-                                            merge_stderr, timeout)
+        command = f"C:\\{RUN_FOLDER}\\{self.exe_path.name}" + "".join(" " + a for a in arguments)
+        code, stdout, stderr = self._launch(command, mode, stdin, workdir, env, merge_stderr, timeout)
+        self.last_complaints = kept.read_bytes() if kept.exists() else b""
         self.timings["last_run"] = time.monotonic() - started
         self.last_stderr = stderr
         self.last_returncode = code

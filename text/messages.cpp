@@ -14,6 +14,12 @@ const char* const kSystemNotScanned = "系統磁碟將不會被掃描";
 const char* const kSearching = "正在搜尋可移除式磁碟....";
 const char* const kScanFinished = "掃描程序結束。";
 const char* const kNoDriveFound = "找不到任何可移除式磁碟，程式結束。";
+const char* const kUsage1 = "用法: nodrel.exe";
+const char* const kUsage2 =
+    "清除隨身碟上的 autorun 類惡意程式：掃描系統磁碟以外的每個可移除式與固定式磁碟，"
+    "刪除隱藏的 autorun.inf 與隱藏的執行檔，並列出其它可疑的檔案讓您檢查。";
+const char* const kUsage3 = "本程式不需要任何參數，直接執行即可；掃描結束後按任意鍵離開。";
+const char* const kUsage4 = "詳細說明請見隨附的使用說明 guide.zh-TW.txt。";
 
 const char* const kScanning = "正在掃描 %s";
 
@@ -41,6 +47,7 @@ const char* const kNameLeftForUser = "%s 名稱含有無法安全處理的字元
 const char* const kLinkLeftForUser = "%s 是連結，或通往此磁碟以外的位置，已略過，請自行檢查。";
 const char* const kUnexaminedLeftForUser =
     "%s 無法檢查（路徑過長、已不存在，或在列出後已變更），已略過，請自行檢查。";
+const char* const kFolderNotListed = "%s 無法列出其中的檔案，請自行檢查。";
 const char* const kWorkFileUnreadable = "無法開啟工作檔 %s，略過此步驟。";
 const char* const kWorkFileStuck = "無法刪除舊的工作檔 %s，略過此磁碟。";
 const char* const kInterpreterStopped =

@@ -14,6 +14,10 @@ extern const char* const kSystemNotScanned;
 extern const char* const kSearching;
 extern const char* const kScanFinished;
 extern const char* const kNoDriveFound;
+extern const char* const kUsage1;
+extern const char* const kUsage2;
+extern const char* const kUsage3;
+extern const char* const kUsage4;
 
 extern const char* const kScanning;          // %s drive root or folder path
 
@@ -39,6 +43,7 @@ extern const char* const kWarning3;
 extern const char* const kNameLeftForUser;   // %s path
 extern const char* const kLinkLeftForUser;   // %s path
 extern const char* const kUnexaminedLeftForUser;  // %s path
+extern const char* const kFolderNotListed;        // %s folder path
 extern const char* const kWorkFileUnreadable;  // %s work file name
 extern const char* const kWorkFileStuck;       // %s work file name
 extern const char* const kInterpreterStopped;     // %u seconds, %s drive root

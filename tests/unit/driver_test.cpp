@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "driver/run.h"
 #include "platform/drives.h"
 
@@ -54,6 +57,28 @@ TEST(Driver, SubstDrives) {
     EXPECT_TRUE(driver::is_subst_target("\\??\\C:\\some\\folder"));
     EXPECT_FALSE(driver::is_subst_target("\\Device\\HarddiskVolume2"));
     EXPECT_FALSE(driver::is_subst_target(""));
+}
+
+TEST(Driver, ReadArguments) {
+    using driver::Request;
+    struct Case {
+        std::vector<std::string> arguments;
+        Request request;
+    } cases[] = {
+        {{}, Request::kScan},
+        {{"/?"}, Request::kUsage},
+        {{"-h"}, Request::kUsage},
+        {{"--help"}, Request::kUsage},
+        {{"/h"}, Request::kUnknown},
+        {{"-?"}, Request::kUnknown},
+        {{"/?", "E:"}, Request::kUnknown},
+        {{"E:"}, Request::kUnknown},
+        {{""}, Request::kUnknown},
+        {{"--HELP"}, Request::kUnknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(driver::read_arguments(c.arguments), c.request) << (c.arguments.empty() ? "" : c.arguments[0]);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
  * commands before the first one that names it are run (the line is cut before
  * the " & " that joins that command, outside double quotes), and then this
  * program never ends, holding its standard handles, until it is terminated.
+ *
+ * For tests that read what the interpreter complains of, which the caller
+ * sends nowhere: when NODREL_CMDERR names a file (a Windows path), the real
+ * interpreter's stderr is appended to it in place of the handle we got.
  */
 #include <windows.h>
 #include <wchar.h>
@@ -113,6 +117,18 @@ static HANDLE shared_handle(DWORD which)
     return handle;
 }
 
+/* The file of NODREL_CMDERR, opened to append and inheritable; NULL when unset. */
+static HANDLE complaints_file(void)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"NODREL_CMDERR", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return NULL;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    return file == INVALID_HANDLE_VALUE ? NULL : file;
+}
+
 int main(void)
 {
     const wchar_t *rest = rest_of_line(GetCommandLineW());
@@ -150,7 +166,8 @@ int main(void)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = shared_handle(STD_INPUT_HANDLE);
     startup.hStdOutput = shared_handle(STD_OUTPUT_HANDLE);
-    startup.hStdError = shared_handle(STD_ERROR_HANDLE);
+    HANDLE complaints = complaints_file();
+    startup.hStdError = complaints != NULL ? complaints : shared_handle(STD_ERROR_HANDLE);
 
     /* Wine's CreateProcessW fails now and then on a busy machine (about once in a thousand starts); that
      * is this logger's failure, not the caller's, so it tries again, and says so on stderr. */
