@@ -27,7 +27,8 @@ void say_commands(shell::DriveScan& scan, const std::string& path, bool read, co
 bool is_visible_autorun(shell::DriveScan& scan, const std::string& path) {
     const platform::EntryInfo info = platform::entry_info(path);
     if (!info.exists || (info.attributes & platform::kAttrHidden)) return false;
-    return shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny) == shell::Verdict::kAccepted;
+    return shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny) ==
+           shell::Verdict::kAccepted;
 }
 
 }  // namespace

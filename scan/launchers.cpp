@@ -77,9 +77,8 @@ std::string started_file(shell::DriveScan& scan, const std::string& base, const 
     const std::string path = readers::resolve_on_drive(drive, base, token);
     if (path.empty() || !plain_components(path)) return std::string();
     const platform::EntryInfo info = platform::entry_info(path);
-    if (shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny) != shell::Verdict::kAccepted) {
-        return std::string();
-    }
+    const shell::Verdict verdict = shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny);
+    if (verdict != shell::Verdict::kAccepted) return std::string();
     if (!hidden_or_in_hidden(path, info.attributes)) return std::string();
     return shell::long_path(scan, path);
 }
@@ -152,7 +151,8 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     launchers.push_back(launcher);
 }
 
-void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers, std::set<std::string>& named) {
+void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
+                          std::set<std::string>& named) {
     for (const Launcher& launcher : launchers) {
         for (const std::string& path : started_by(scan, launcher)) {
             if (!named.insert(folded(path)).second) continue;
