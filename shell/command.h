@@ -28,10 +28,10 @@ size_t units_in_start(const std::string& command);
 // Runs every queued command, then deletes the work files waiting for them and
 // writes the lines held back behind them. After each start the drive is
 // looked at: one that went away or was changed stops the scan. So does a
-// start that runs past its time limit (drive_scan.h): the starts queued after
-// it do not run,
-// and from then on nothing more is queued and no listing is read, not even
-// one that the start was to make, as it may be cut short.
+// start that runs past its time limit (drive_scan.h). The starts queued
+// after it do not run, and from then on nothing more is queued and no
+// listing is read, not even one that the start was to make, as it may be
+// cut short or made of another volume.
 void run_queued_commands(DriveScan& scan);
 
 // Runs one command with our own standard input (PAUSE, which waits for the
