@@ -63,6 +63,9 @@ void write_usage(std::FILE* stream) {
 }  // namespace
 
 int run(const std::vector<std::string>& arguments) {
+    // No box asking for a disk, from us or from any cmd.exe we start, for a
+    // drive without its medium: a look at it simply fails.
+    platform::fail_critical_errors_quietly();
     const Request request = read_arguments(arguments);
     if (request != Request::kScan) {
         write_usage(request == Request::kUsage ? stdout : stderr);
@@ -87,8 +90,8 @@ int run(const std::vector<std::string>& arguments) {
         if (!should_scan(root.text, platform::get_drive_type(root.text), system)) continue;
         // A SUBST drive is another name of a folder that is scanned, or not, under its own letter.
         if (is_subst_target(platform::query_dos_device(root.text[0]))) continue;
-        scanned = true;
-        scan::scan_drive(root);
+        // A drive without its medium counts as not scanned.
+        if (scan::scan_drive(root)) scanned = true;
     }
     shell::say(scanned ? text::kScanFinished : text::kNoDriveFound);
     shell::run_with_user_input("PAUSE");

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "scan/steps.h"
 #include "shell/drive_scan.h"
@@ -97,10 +98,17 @@ void run_steps(shell::DriveScan& scan) {
 
 }  // namespace
 
-void scan_drive(const DriveRoot& root) {
+bool scan_drive(const DriveRoot& root) {
     shell::DriveScan scan(std::string(root.text, 3));
+    // An empty card-reader slot, or a drive not ready: nothing to scan. The
+    // serial number noted here tells another volume put in later.
+    scan.volume = platform::look_at_volume(root.text[0]);
+    if (!scan.volume.readable) {
+        shell::say(scan, shell::format(text::kNoMedium, scan.root.c_str()));
+        return false;
+    }
     shell::say(scan, shell::format(text::kScanning, scan.root.c_str()));
-    if (!clear_work_files(scan)) return;
+    if (!clear_work_files(scan)) return true;
     run_steps(scan);
     // A stopped scan's work files are deleted, as after any drive. Those that
     // a start which could not be ended still holds stay; the next drive's scan
@@ -108,6 +116,7 @@ void scan_drive(const DriveRoot& root) {
     if (shell::stopped(scan)) {
         for (const std::string& work_file : all_work_files()) shell::delete_work_file(scan, work_file);
     }
+    return true;
 }
 
 }  // namespace scan

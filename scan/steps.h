@@ -38,9 +38,11 @@ std::vector<std::string> all_work_files();
 // order, on a scan of its own. Each listing is queued as soon as nothing it
 // depends on is still to run, so that the drive takes as few starts of
 // cmd.exe as can be. When the scan stops (a start of the interpreter runs
-// past its time limit), the steps after it are skipped, with a line that
-// says so, and the work files are deleted.
-void scan_drive(const DriveRoot& root);
+// past its time limit, or the drive goes away or is changed), the steps after
+// it are skipped, with a line that says so, and the work files are deleted.
+// A drive whose root cannot be read (no medium, not ready) gets one line and
+// no scan: returns false, true when it was scanned.
+bool scan_drive(const DriveRoot& root);
 
 // A command line that something on the drive has Windows run: a command of
 // autorun.inf, or a shortcut's target and arguments. It is shown, and the

@@ -91,7 +91,9 @@ void run_queued_commands(DriveScan& scan) {
     for (const Start& start : starts) {
         const platform::Ending ending = platform::run_commands(start.commands, dropped_streams());
         end_streams();
-        const Stop why = stop_after(ending);
+        // A drive that went away or was changed says nothing of what the
+        // start did: that comes first, whatever its ending.
+        const Stop why = same_drive(scan) ? stop_after(ending) : Stop::kDriveGone;
         if (why != Stop::kNone) {
             stop_scan(scan, why);
             break;
@@ -120,10 +122,18 @@ void remove_entry(DriveScan& scan, const char* switches, const std::string& path
     if (!queue_command(scan, format("del %s \"%s\"", switches, path.c_str()))) return;
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.
-    say_later(scan, [path] {
-        const char* report = platform::file_exists(path) ? text::kNotRemoved : text::kRemoved;
-        return format(report, path.c_str());
-    });
+    say_later(scan, [&scan, path] { return removal_line(scan, path); });
+}
+
+std::string removal_line(const DriveScan& scan, const std::string& path) {
+    // On a drive that went away every look says "not found": nothing is known.
+    if (scan.stop == Stop::kDriveGone) return format(text::kRemovalUnknown, path.c_str());
+    switch (platform::look_for_entry(path)) {
+        case platform::Presence::kAbsent: return format(text::kRemoved, path.c_str());
+        case platform::Presence::kPresent: return format(text::kNotRemoved, path.c_str());
+        case platform::Presence::kUnknown: break;
+    }
+    return format(text::kRemovalUnknown, path.c_str());
 }
 
 }  // namespace shell

@@ -26,10 +26,12 @@ size_t room_in_new_start();
 size_t units_in_start(const std::string& command);
 
 // Runs every queued command, then deletes the work files waiting for them and
-// writes the lines held back behind them. A start that runs past its time
-// limit stops the scan (drive_scan.h): the starts queued after it do not run,
-// and from then on nothing more is queued and no listing is read, not even
-// one that the start was to make, as it may be cut short.
+// writes the lines held back behind them. After each start the drive is
+// looked at: one that went away or was changed stops the scan. So does a
+// start that runs past its time limit (drive_scan.h). The starts queued
+// after it do not run, and from then on nothing more is queued and no
+// listing is read, not even one that the start was to make, as it may be
+// cut short or made of another volume.
 void run_queued_commands(DriveScan& scan);
 
 // Runs one command with our own standard input (PAUSE, which waits for the
@@ -43,5 +45,11 @@ std::string command_output(const std::string& command);
 // Queues "del <switches> "<path>"" and its report: whether the file is gone,
 // looked at once the del has run. path must be a checked name (see names.h).
 void remove_entry(DriveScan& scan, const char* switches, const std::string& path);
+
+// The report of a deletion once it has run: "已移除" only when a look finds
+// the file absent on a drive that is still the same; "無法移除" when it is
+// there; "not known" when the drive went away or changed, or the look failed
+// for another reason (access denied, a device error).
+std::string removal_line(const DriveScan& scan, const std::string& path);
 
 }  // namespace shell

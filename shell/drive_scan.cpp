@@ -15,6 +15,7 @@ std::string stop_line(const DriveScan& scan) {
     switch (scan.stop) {
         case Stop::kStartEnded: return format(text::kInterpreterStopped, platform::kTimeLimitSeconds, root);
         case Stop::kStartNotEnded: return format(text::kInterpreterNotStopped, platform::kTimeLimitSeconds, root);
+        case Stop::kDriveGone: return format(text::kDriveGone, root);
         case Stop::kNone: break;
     }
     return std::string();
@@ -38,6 +39,13 @@ Stop stop_after(const platform::Ending& ending) {
         case platform::Ending::kNotStarted: break;
     }
     return Stop::kNone;
+}
+
+bool same_drive(const DriveScan& scan) {
+    const platform::Volume now = platform::look_at_volume(scan.root[0]);
+    if (!now.readable) return false;
+    // A number noted before that cannot be read now counts as another volume.
+    return !scan.volume.has_serial || (now.has_serial && now.serial == scan.volume.serial);
 }
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
 
@@ -43,6 +44,7 @@ enum class Stop {
     kNone,           // it has not: the scan goes on
     kStartEnded,     // a start ran past its time limit, and was ended
     kStartNotEnded,  // a start ran past its time limit and could not be ended: it may still act
+    kDriveGone,      // after a start the drive was gone, or another volume was in it
 };
 
 struct DriveScan {
@@ -51,6 +53,7 @@ struct DriveScan {
     DriveScan& operator=(const DriveScan&) = delete;
 
     std::string root;                                 // "E:\"
+    platform::Volume volume;                          // the drive as it was before its scan, where looked at
     std::vector<Start> queued;                        // commands waiting for a result to be needed
     WorkFiles work_files;
     std::vector<std::function<std::string()>> held;  // lines waiting for the queued commands
@@ -70,5 +73,10 @@ void stop_scan(DriveScan& scan, Stop why);
 // How a start's ending stops the scan: kNone when it ended by itself or could
 // not be started (then nothing ran, and the reports say what is there).
 Stop stop_after(const platform::Ending& ending);
+
+// True when the drive is still the one the scan began on: its root can be
+// read, and its serial number is the one noted before the scan (where one
+// was).
+bool same_drive(const DriveScan& scan);
 
 }  // namespace shell

@@ -45,6 +45,27 @@ void race_file_into_folder(const std::string& chain) {
     standin::forget_lookups();
 }
 
+// For tests of a drive that goes away during its scan: when
+// NODREL_STANDIN_PULLED_AT (or NODREL_STANDIN_SWAPPED_AT) names a path
+// ("E:\boot.cmd") that this start names in double quotes, the drive's folder
+// is moved aside to "<folder>-pulled" before the start runs, as a stick pulled
+// out; for a swap an empty folder, another volume, takes its place.
+void pull_drive(const std::string& chain) {
+    for (const char* variable : {"NODREL_STANDIN_PULLED_AT", "NODREL_STANDIN_SWAPPED_AT"}) {
+        const char* path = std::getenv(variable);
+        if (path == nullptr || *path == '\0' || chain.find("\"" + std::string(path) + "\"") == std::string::npos) {
+            continue;
+        }
+        standin::Drive drive;
+        if (!standin::find_drive(path[0], drive) || drive.root.empty()) continue;
+        const std::string aside = drive.root + "-pulled";
+        struct stat info;
+        if (stat(aside.c_str(), &info) == 0 || rename(drive.root.c_str(), aside.c_str()) != 0) continue;
+        if (std::string(variable) == "NODREL_STANDIN_SWAPPED_AT") mkdir(drive.root.c_str(), 0755);
+        standin::forget_lookups();
+    }
+}
+
 // For tests of a start that never ends: when NODREL_STANDIN_HANGS_AT names a
 // path ("E:\H\x.exe") that a command of this start names in double quotes,
 // the index of the first such command; else npos.
@@ -225,6 +246,7 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& giv
     const std::string chain = join_chain(commands);
     standin::record_command(chain);
     race_file_into_folder(chain);
+    pull_drive(chain);
     const size_t hang_at = hang_point(commands);
     if (hang_at != std::string::npos) return run_hanging_start(commands, hang_at, streams);
     // No input: a question is answered at once, as from a pipe already closed.

@@ -418,20 +418,21 @@ bool compares_names_exactly(int fd) {
 // For tests: NODREL_STANDIN_UNLISTABLE names a folder ("E:\H", exact names)
 // that refuses to be read, as one whose permissions shut us out: it cannot be
 // listed and nothing inside it can be looked at, while the folder itself can.
-// Its Linux path, or empty.
+// Its Linux path, or empty. Worked out again when the variable changes (a
+// unit test sets it), else once.
 const std::string& refused_folder() {
-    static const std::string refused = [] {
-        const char* value = std::getenv("NODREL_STANDIN_UNLISTABLE");
-        Drive drive;
-        if (value == nullptr || std::strlen(value) < 3 || value[1] != ':' || !find_drive(value[0], drive) ||
-            drive.root.empty()) {
-            return std::string();
-        }
-        std::string path = drive.root;
-        for (const char* c = value + 2; *c != '\0'; ++c) path += *c == '\\' ? '/' : *c;
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        return path;
-    }();
+    static std::string given = "\x01";  // no value a variable has
+    static std::string refused;
+    const char* value = std::getenv("NODREL_STANDIN_UNLISTABLE");
+    const std::string now = value == nullptr ? std::string() : value;
+    if (now == given) return refused;
+    given = now;
+    refused.clear();
+    Drive drive;
+    if (now.size() < 3 || now[1] != ':' || !find_drive(now[0], drive) || drive.root.empty()) return refused;
+    refused = drive.root;
+    for (size_t i = 2; i < now.size(); ++i) refused += now[i] == '\\' ? '/' : now[i];
+    while (refused.size() > 1 && refused.back() == '/') refused.pop_back();
     return refused;
 }
 

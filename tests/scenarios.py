@@ -11,8 +11,9 @@ lines the program sent, and its exit status, 0 unless the scenario says. The fol
 is kept when the scenario fails.
 
 Scenario file fields:
-  drives        {"E": "removable", ...}; types: removable fixed remote cdrom ramdisk noroot, and (natively)
-                "subst:C:\\folder" for a SUBST drive of that Windows folder.
+  drives        {"E": "removable", ...}; types: removable fixed remote cdrom ramdisk noroot, "empty" (a removable
+                drive whose folder does not exist: an empty card-reader slot, or a drive not ready), and
+                (natively) "subst:C:\\folder" for a SUBST drive of that Windows folder.
                 C is the system drive under Wine (the prefix's own C:); natively it is an empty folder.
   tree          {place: [entry, ...]}; places: a drive letter, "work" (the working folder), "outside" (a folder
                 on no drive) and "system" (a folder on the system drive C:: natively in the C drive's folder, under
@@ -78,6 +79,11 @@ Scenario file fields:
                 stand-in does it, under Wine the logging cmd.exe). The program must end that start at its time limit
                 (kTimeLimitSeconds in platform/interpreter.h; natively NODREL_STANDIN_TIME_LIMIT shortens it to
                 NATIVE_TIME_LIMIT seconds); the run is then allowed that much longer.
+  pulled_at     a Windows path ("E:\\boot.cmd"): just before the start of cmd.exe whose command line names it in
+                double quotes, its drive's folder is moved aside to "<folder>-pulled", as a stick pulled out
+                (natively the stand-in does it, under Wine the logging cmd.exe). The entries the tree and
+                "deleted" leave on that drive are then checked there, and the drive's folder must not exist.
+  swapped_at    the same, and an empty folder, another volume, takes the drive's place; it must stay empty.
   cannot_stop   with hangs_at, natively only: the start cannot be ended (as when TerminateProcess fails), and the
                 program must go on without it.
 
@@ -373,8 +379,14 @@ def split_start(line):
     return commands
 
 
+EMPTY_SLOT = "empty"
+
+
 def drive_entry(letter, kind, folder):
-    """One entry of NODREL_DRIVES: "E=removable:/folder", or "S=subst:C:\\folder" as given."""
+    """One entry of NODREL_DRIVES: "E=removable:/folder", or "S=subst:C:\\folder" as given; an empty slot is a
+    removable drive whose folder is never made."""
+    if kind == EMPTY_SLOT:
+        kind = "removable"
     return "%s=%s" % (letter, kind) if kind.startswith("subst:") else "%s=%s:%s" % (letter, kind, folder)
 
 
@@ -413,6 +425,10 @@ class NativeExecutor:
             env["NODREL_STANDIN_UNLISTABLE"] = scn["unlistable"]
         if "becomes_folder" in scn:
             env["NODREL_STANDIN_BECOMES_FOLDER"] = scn["becomes_folder"]
+        if "pulled_at" in scn:
+            env["NODREL_STANDIN_PULLED_AT"] = scn["pulled_at"]
+        if "swapped_at" in scn:
+            env["NODREL_STANDIN_SWAPPED_AT"] = scn["swapped_at"]
         timeout = RUN_TIMEOUT
         if "hangs_at" in scn:
             env["NODREL_STANDIN_HANGS_AT"] = scn["hangs_at"]
@@ -481,7 +497,8 @@ class WineRun:
         result = self.wine.run(drives, workdir, mode=mode, com1=canary, becomes_folder=scn.get("becomes_folder"),
                                merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
                                hangs_at=scn.get("hangs_at"), timeout=timeout, arguments=scn.get("args", ()),
-                               shell_shortcuts=shell_shortcuts(scn))
+                               shell_shortcuts=shell_shortcuts(scn), pulled_at=scn.get("pulled_at"),
+                               swapped_at=scn.get("swapped_at"))
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
@@ -528,9 +545,29 @@ class Skip(Exception):
     """The scenario cannot run here; the message says why."""
 
 
+def pulled_drive(scn):
+    """The letter of the drive pulled out or swapped during the run, or None."""
+    path = scn.get("pulled_at") or scn.get("swapped_at")
+    return None if path is None else path[0].upper()
+
+
 def check_files(scn, tree, drives, places):
     """Problems with the entries left on every drive and in the working folder."""
     problems = []
+    pulled = pulled_drive(scn)
+    if pulled is not None:
+        folder = places[pulled]
+        if not os.path.isdir(folder + "-pulled"):
+            problems.append("%s: its folder was not moved aside to %s-pulled" % (pulled, folder))
+        elif "swapped_at" in scn:
+            if not os.path.isdir(folder) or os.listdir(folder):
+                problems.append("%s: the volume put in its place is %s" % (
+                    pulled, "gone" if not os.path.isdir(folder) else "not empty: %s" % sorted(os.listdir(folder))))
+        elif os.path.lexists(folder):
+            problems.append("%s: a folder is back where the drive was pulled out" % pulled)
+    for letter, (kind, folder) in sorted(drives.items()):
+        if kind == EMPTY_SLOT and os.path.lexists(folder):
+            problems.append("%s: the empty slot's folder %s was made" % (letter, folder))
     deleted = scn.get("deleted", {})
     # Every drive, and the working folder (the program must leave no work file there) unless it is a drive's.
     compared = set(tree) | set(drives) | ({"work"} if "work_on" not in scn else set())
@@ -542,7 +579,7 @@ def check_files(scn, tree, drives, places):
         swapped = becomes_folder(scn)
         if swapped is not None and swapped[0] == key:
             want_left = (want_left - {swapped[1]}) | {swapped[1] + "/", swapped[1] + "/keep.txt"}
-        got_left = entries_left(folder)
+        got_left = entries_left(folder + "-pulled" if key == pulled else folder)
         if want_left != got_left:
             problems.append("%s: entries differ; missing %s, unexpected %s" % (
                 key, sorted(want_left - got_left), sorted(got_left - want_left)))
@@ -646,10 +683,11 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
     drives = {}
     for letter, kind in scn["drives"].items():
         drives[letter] = (kind, os.path.join(scratch, letter))
-        if not kind.startswith("subst:"):
+        if not kind.startswith("subst:") and kind != EMPTY_SLOT:
             os.makedirs(drives[letter][1], exist_ok=True)
     workdir = drives[scn["work_on"]][1] if "work_on" in scn else os.path.join(scratch, "work")
-    places = {letter: folder for letter, (kind, folder) in drives.items() if not kind.startswith("subst:")}
+    places = {letter: folder for letter, (kind, folder) in drives.items()
+              if not kind.startswith("subst:") and kind != EMPTY_SLOT}
     places.update(work=workdir, outside=os.path.join(scratch, "outside"),
                   system=executor.system_folder(scratch, run_id))
     tree = scn.get("tree", {})

@@ -67,6 +67,8 @@ REGISTRY_TYPES = {
 }
 # A drive whose letter is listed but whose root cannot be opened (1): its link points nowhere.
 NO_ROOT = "noroot"
+# An empty card-reader slot: a removable drive (the registry names its type) whose link points nowhere.
+EMPTY_SLOT = "empty"
 
 # Run modes: Unix locale and how the program is started.
 MODES = ("C.UTF-8/pipes", "C.UTF-8/console", "C.UTF-8/console-chcp950", "zh_TW.UTF-8/pipes",
@@ -427,6 +429,10 @@ class WineExecutor:
                 wanted[letter] = str(self.scratch / f"no-root-{letter}")  # never created
                 types[letter] = None
                 continue
+            if kind == EMPTY_SLOT:
+                wanted[letter] = str(self.scratch / f"empty-slot-{letter}")  # never created
+                types[letter] = REGISTRY_TYPES["removable"]
+                continue
             if kind not in REGISTRY_TYPES:
                 raise NotImplementedError(f"drive type {kind!r} is not known under Wine")
             folder = os.path.abspath(folder)
@@ -565,7 +571,7 @@ class WineExecutor:
     def run(self, drives: dict, workdir: str, stdin: bytes = None, mode: str = DEFAULT_MODE,
             com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
             timeout: float = RUN_TIMEOUT, arguments: tuple = (), complaints: bool = False,
-            shell_shortcuts: list = ()) -> tuple:
+            shell_shortcuts: list = (), pulled_at: str = None, swapped_at: str = None) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
@@ -577,7 +583,9 @@ class WineExecutor:
         arguments: the program's arguments (no blanks in them). complaints: what cmd.exe writes to its stderr,
         which the program sends nowhere, is kept by the logger (NODREL_CMDERR) in last_complaints (UTF-16LE).
         shell_shortcuts: (Windows path, target, arguments or None, working directory or None) of shortcuts
-        that the system's shell saves on the mapped drives before the run.
+        that the system's shell saves on the mapped drives before the run. pulled_at, swapped_at: a Windows
+        path; just before the start of cmd.exe that names it, the logger moves its drive's folder aside to
+        "<folder>-pulled" (a stick pulled out), and for a swap puts an empty folder in its place.
         """
         if not self._finalizer.alive:
             raise RuntimeError("executor already closed")
@@ -601,6 +609,12 @@ class WineExecutor:
             env["NODREL_BECOMES_FOLDER"] = becomes_folder
         if hangs_at is not None:
             env["NODREL_HANGS_AT"] = hangs_at
+        for name, path in (("NODREL_PULLED_AT", pulled_at), ("NODREL_SWAPPED_AT", swapped_at)):
+            if path is not None:
+                folder = os.path.abspath(drives[path[0].upper()][1])
+                env[name] = path
+                # The logger runs as a Windows program: the Unix folder is a \\?\unix path to it.
+                env["NODREL_DRIVE_FOLDER"] = "\\\\?\\unix" + folder.replace("/", "\\")
         kept = self.prefix / "drive_c" / RUN_FOLDER / "cmderr.txt"
         kept.unlink(missing_ok=True)
         if complaints:

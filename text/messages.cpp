@@ -22,6 +22,7 @@ const char* const kUsage3 = "本程式不需要任何參數，直接執行即可
 const char* const kUsage4 = "詳細說明請見隨附的使用說明 guide.zh-TW.txt。";
 
 const char* const kScanning = "正在掃描 %s";
+const char* const kNoMedium = "%s 中沒有媒體或尚未就緒，已略過。";
 
 const char* const kStep1Heading = "步驟 1: 掃描 autorun.inf:";
 const char* const kUnreadableAutorun =
@@ -36,6 +37,7 @@ const char* const kStep5Heading = "步驟 5: 掃描任何其它可疑執行檔:"
 
 const char* const kRemoved = "%s 已移除";
 const char* const kNotRemoved = "%s 無法移除，請自行檢查。";
+const char* const kRemovalUnknown = "%s 無法確認是否已移除，請自行檢查。";
 const char* const kFound = "找到 %s";
 const char* const kShortcutTarget = "  目標: %s";
 const char* const kStartedFile = "找到 %s（%s 會執行它）";
@@ -54,5 +56,6 @@ const char* const kInterpreterStopped =
     "命令直譯器 cmd.exe 未在 %u 秒內結束，已將其終止，%s 的其餘部分已略過，請自行檢查。";
 const char* const kInterpreterNotStopped =
     "命令直譯器 cmd.exe 未在 %u 秒內結束，也無法將其終止，%s 的其餘部分已略過，請自行檢查。";
+const char* const kDriveGone = "%s 在掃描中被移除或更換（可能已被拔出），其餘部分已略過，請自行檢查。";
 
 }  // namespace text

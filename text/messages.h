@@ -20,6 +20,7 @@ extern const char* const kUsage3;
 extern const char* const kUsage4;
 
 extern const char* const kScanning;          // %s drive root or folder path
+extern const char* const kNoMedium;          // %s drive root
 
 extern const char* const kStep1Heading;
 extern const char* const kUnreadableAutorun;
@@ -33,6 +34,7 @@ extern const char* const kStep5Heading;
 
 extern const char* const kRemoved;           // %s path
 extern const char* const kNotRemoved;        // %s path
+extern const char* const kRemovalUnknown;    // %s path
 extern const char* const kFound;             // %s path
 extern const char* const kShortcutTarget;    // %s target and arguments
 extern const char* const kStartedFile;       // %s path, %s what starts it
@@ -48,5 +50,6 @@ extern const char* const kWorkFileUnreadable;  // %s work file name
 extern const char* const kWorkFileStuck;       // %s work file name
 extern const char* const kInterpreterStopped;     // %u seconds, %s drive root
 extern const char* const kInterpreterNotStopped;  // %u seconds, %s drive root
+extern const char* const kDriveGone;              // %s drive root
 
 }  // namespace text

@@ -58,6 +58,9 @@ const Message kMessages[] = {
      "命令直譯器 cmd.exe 未在 %u 秒內結束，已將其終止，%s 的其餘部分已略過，請自行檢查。"},
     {&text::kInterpreterNotStopped,
      "命令直譯器 cmd.exe 未在 %u 秒內結束，也無法將其終止，%s 的其餘部分已略過，請自行檢查。"},
+    {&text::kDriveGone, "%s 在掃描中被移除或更換（可能已被拔出），其餘部分已略過，請自行檢查。"},
+    {&text::kRemovalUnknown, "%s 無法確認是否已移除，請自行檢查。"},
+    {&text::kNoMedium, "%s 中沒有媒體或尚未就緒，已略過。"},
 };
 
 TEST(Text, EveryMessageGoesToAFileAsItsBig5Form) {

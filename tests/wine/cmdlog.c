@@ -12,6 +12,13 @@
  * folder holding keep.txt before the real interpreter starts, that is after
  * the caller has looked at the file.
  *
+ * For tests of a drive that goes away during its scan: when NODREL_PULLED_AT
+ * (or NODREL_SWAPPED_AT) names a path (a Windows path) that the command line
+ * names in double quotes, the drive's folder, NODREL_DRIVE_FOLDER (the Unix
+ * folder behind the drive's dosdevices link, as a "\\?\unix\..." path), is
+ * moved aside to "<folder>-pulled" before the real interpreter starts, as a
+ * stick pulled out; for a swap an empty folder takes its place.
+ *
  * For tests of a start that never ends: when NODREL_HANGS_AT names a path (a
  * Windows path) that the command line names in double quotes, only the
  * commands before the first one that names it are run (the line is cut before
@@ -87,6 +94,23 @@ static void race_file_into_folder(const wchar_t *rest)
     }
 }
 
+static void pull_drive(const wchar_t *rest)
+{
+    static const wchar_t *const variables[] = {L"NODREL_PULLED_AT", L"NODREL_SWAPPED_AT"};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t path[MAX_PATH], quoted[MAX_PATH + 2], folder[MAX_PATH], aside[MAX_PATH + 8];
+        DWORD length = GetEnvironmentVariableW(variables[i], path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) continue;
+        wsprintfW(quoted, L"\"%s\"", path);
+        if (wcsstr(rest, quoted) == NULL) continue;
+        length = GetEnvironmentVariableW(L"NODREL_DRIVE_FOLDER", folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) continue;
+        wsprintfW(aside, L"%s-pulled", folder);
+        if (!MoveFileW(folder, aside)) continue;
+        if (i == 1) CreateDirectoryW(folder, NULL);
+    }
+}
+
 /* Where the line is cut for a start that never ends: before the " & " (outside
  * double quotes) that joins the first command naming NODREL_HANGS_AT in double
  * quotes, or at the start of the line when that is the first command. Returns
@@ -134,6 +158,7 @@ int main(void)
     const wchar_t *rest = rest_of_line(GetCommandLineW());
     log_line(rest);
     race_file_into_folder(rest);
+    pull_drive(rest);
     const wchar_t *hang = hang_point(rest);
     if (hang == rest) {
         for (;;) Sleep(INFINITE);  /* not even the first command runs */
