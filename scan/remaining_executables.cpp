@@ -74,6 +74,8 @@ void report_remaining_executables(shell::DriveScan& scan, const std::vector<Laun
         }
         shell::delete_work_file(scan, list.work_file);
     }
+    // A drive that went away or changed is not looked at again.
+    if (shell::stopped(scan)) return;
     // Looked at once every deletion has run: a file deleted is not named.
     report_started_files(scan, launchers, named);
     if (!named.empty()) {
