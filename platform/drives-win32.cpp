@@ -43,6 +43,15 @@ Volume look_at_volume(char letter) {
     Volume volume;
     const DWORD attributes = GetFileAttributesW(root);
     volume.readable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (volume.readable) {
+        // A root that can be read but not listed (List Folder denied) gives
+        // empty listings; an empty root answers "no such file".
+        const wchar_t pattern[5] = {static_cast<wchar_t>(letter), L':', L'\\', L'*', L'\0'};
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(pattern, &found);
+        volume.listable = search != INVALID_HANDLE_VALUE || GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
     DWORD serial = 0;
     if (GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
         volume.has_serial = true;

@@ -126,7 +126,7 @@ HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
 void clean_hidden_directories(shell::DriveScan& scan, const HiddenFolders& hidden) {
     shell::say(scan, text::kStep3Heading);
     if (!hidden.listed) {
-        shell::say(scan, shell::format(text::kWorkFileUnreadable, kFileList));
+        shell::say(scan, shell::unread_listing_line(scan, kFileList));
         return;
     }
     for (const HiddenFolder& folder : hidden.folders) {

@@ -107,15 +107,19 @@ bool scan_drive(const DriveRoot& root) {
         shell::say(scan, shell::format(text::kNoMedium, scan.root.c_str()));
         return false;
     }
+    // Every listing of a root that refuses to be listed comes out empty: the
+    // drive would look clean.
+    if (!scan.volume.listable) {
+        shell::say(scan, shell::format(text::kRootNotListed, scan.root.c_str()));
+        return true;
+    }
     shell::say(scan, shell::format(text::kScanning, scan.root.c_str()));
     if (!clear_work_files(scan)) return true;
-    run_steps(scan);
-    // A stopped scan's work files are deleted, as after any drive. Those that
-    // a start which could not be ended still holds stay; the next drive's scan
+    // What is still queued at the end runs at the scan's end (DriveScan), as
+    // does the deletion of a stopped scan's work files; those that a start
+    // which could not be ended still holds stay, and the next drive's scan
     // says so.
-    if (shell::stopped(scan)) {
-        for (const std::string& work_file : all_work_files()) shell::delete_work_file(scan, work_file);
-    }
+    run_steps(scan);
     return true;
 }
 

@@ -98,9 +98,24 @@ void run_queued_commands(DriveScan& scan) {
             stop_scan(scan, why);
             break;
         }
+        // Nothing of it ran; the reports after it say what is there.
+        if (ending.how == platform::Ending::kNotStarted) say(scan, format(text::kInterpreterNotStarted, ending.error));
     }
     commands_ran(scan);
     write_held_lines(scan);
+}
+
+void write_held_lines(DriveScan& scan) {
+    std::vector<std::string> lines = make_held_lines(scan);
+    // Every look is made before the drive is checked: a drive that went away
+    // during the looks answers each one "absent". Then each line is made
+    // again, knowing so, and the stop's line follows them.
+    if (!lines.empty() && !stopped(scan) && !same_drive(scan)) {
+        stop_scan(scan, Stop::kDriveGone);
+        lines = make_held_lines(scan);
+    }
+    scan.held.clear();
+    for (const std::string& line : lines) say(line);
 }
 
 void run_with_user_input(const std::string& command) {

@@ -26,13 +26,20 @@ size_t room_in_new_start();
 size_t units_in_start(const std::string& command);
 
 // Runs every queued command, then deletes the work files waiting for them and
-// writes the lines held back behind them. After each start the drive is
-// looked at: one that went away or was changed stops the scan. So does a
+// writes the lines held back behind them (write_held_lines). After each start
+// the drive is looked at: one that went away or was changed stops the scan.
+// A start that could not be made says so, with the system's error code. So does a
 // start that runs past its time limit (drive_scan.h). The starts queued
 // after it do not run, and from then on nothing more is queued and no
 // listing is read, not even one that the start was to make, as it may be
 // cut short or made of another volume.
 void run_queued_commands(DriveScan& scan);
+
+// Makes the lines held back behind the commands that ran, looks at the
+// drive, and writes them. Each removal line looks at its file first, and
+// only then is the drive checked: when it went away or was changed, the
+// scan stops and no line tells of a look that its going could have made.
+void write_held_lines(DriveScan& scan);
 
 // Runs one command with our own standard input (PAUSE, which waits for the
 // user's key).

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/command.h"
+#include "shell/listing.h"
 #include "shell/output.h"
 #include "text/messages.h"
 
@@ -22,6 +24,11 @@ std::string stop_line(const DriveScan& scan) {
 }
 
 }  // namespace
+
+DriveScan::~DriveScan() {
+    run_queued_commands(*this);
+    if (stopped(*this)) delete_made_work_files(*this);
+}
 
 bool stopped(const DriveScan& scan) { return scan.stop != Stop::kNone; }
 

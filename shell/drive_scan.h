@@ -29,6 +29,7 @@ struct WorkFiles {
     std::vector<std::string> deleted_after_run;  // to delete once those have run
     std::set<std::string> stuck;                 // an old copy could not be deleted before their listing
     std::set<std::string> known_gone;            // deleted by us, and not written since
+    std::set<std::string> made;                  // every one a queued command was to write
 };
 
 // The final path of the drive's root, looked up once, when first needed.
@@ -49,6 +50,10 @@ enum class Stop {
 
 struct DriveScan {
     explicit DriveScan(const std::string& root_path) : root(root_path) {}
+    // The scan's one end, whichever way it is left: the commands still
+    // queued run, every held line is written, and a scan that stopped deletes
+    // the work files it had made.
+    ~DriveScan();
     DriveScan(const DriveScan&) = delete;
     DriveScan& operator=(const DriveScan&) = delete;
 

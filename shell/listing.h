@@ -32,14 +32,23 @@ void queue_listing(DriveScan& scan, const std::string& command, const std::strin
 // and the deletions that waited for them are done.
 void commands_ran(DriveScan& scan);
 
+// Deletes every work file a command of the scan was to write (a stopped
+// scan's, whose start may have left any of them).
+void delete_made_work_files(DriveScan& scan);
+
+// The line for a listing that cannot be read: its old copy could not be
+// deleted, so no command made it, or the file does not open.
+std::string unread_listing_line(const DriveScan& scan, const std::string& work_file);
+
 // The names of a listing that `cmd /u` wrote: UTF-16LE, one name per line,
 // lines ended by CR LF. A lone CR or LF is part of the name it is in. Empty
 // lines are skipped. Names come back in UTF-8, exactly as listed.
 std::vector<std::string> split_listing(const std::string& bytes);
 
 // Reads a work file whole and closes it again, after running the queued
-// commands if one of them writes it. When it cannot be opened, says so
-// unless quiet. Once the scan has stopped (then, or before), it reads nothing
+// commands if one of them writes it, or if it could not be made (so that
+// what was queued before it has run all the same). When it cannot be
+// opened, says so unless quiet. Once the scan has stopped (then, or before), it reads nothing
 // and says nothing.
 Listing open_listing(DriveScan& scan, const std::string& work_file, bool quiet = false);
 

@@ -38,10 +38,11 @@ void say(DriveScan& scan, const std::string& line) {
 
 void say_later(DriveScan& scan, std::function<std::string()> line) { scan.held.push_back(std::move(line)); }
 
-void write_held_lines(DriveScan& scan) {
-    std::vector<std::function<std::string()>> lines;
-    lines.swap(scan.held);
-    for (const auto& line : lines) say(line());
+std::vector<std::string> make_held_lines(const DriveScan& scan) {
+    std::vector<std::string> lines;
+    lines.reserve(scan.held.size());
+    for (const auto& line : scan.held) lines.push_back(line());
+    return lines;
 }
 
 }  // namespace shell

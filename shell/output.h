@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/drive_scan.h"
 
@@ -25,8 +26,8 @@ void say(DriveScan& scan, const std::string& line);
 // waits behind it, so that the order of lines stays the order of events.
 void say_later(DriveScan& scan, std::function<std::string()> line);
 
-// Makes and writes the held-back lines, in order. Called once the queued
-// commands have run.
-void write_held_lines(DriveScan& scan);
+// Makes the held-back lines, in order, and leaves them held. Called once
+// the queued commands have run; a line that looks at the drive looks now.
+std::vector<std::string> make_held_lines(const DriveScan& scan);
 
 }  // namespace shell

@@ -64,7 +64,8 @@ Volume look_at_volume(char letter) {
     // another folder put in its place is another volume, with its own number.
     struct stat st;
     if (stat(drive.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return volume;
-    volume.readable = standin::folder_listable(drive.root);
+    volume.readable = true;
+    volume.listable = standin::folder_listable(drive.root);
     volume.has_serial = true;
     volume.serial = static_cast<unsigned long>(st.st_ino & 0xFFFFFFFFu);
     return volume;

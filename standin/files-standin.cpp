@@ -84,7 +84,18 @@ EntryInfo entry_info(const std::string& path) {
     return info;
 }
 
-Presence look_for_entry(const std::string& path) {
+namespace {
+
+// For tests of a drive that goes away while its files are looked at: when
+// NODREL_STANDIN_PULLED_AFTER_LOOK names this path, the drive is pulled out
+// right after the look at it.
+Presence pull_after_look(const std::string& path, Presence found) {
+    const char* pulled = std::getenv("NODREL_STANDIN_PULLED_AFTER_LOOK");
+    if (pulled != nullptr && path == pulled) standin::pull_drive(path[0], false);
+    return found;
+}
+
+Presence look_at_entry(const std::string& path) {
     standin::LookupScope scope;
     // Windows gives another error than "not found" for a path too long to look at.
     if (too_long_to_look_at(path)) return Presence::kUnknown;
@@ -108,6 +119,10 @@ Presence look_for_entry(const std::string& path) {
     }
     return Presence::kAbsent;
 }
+
+}  // namespace
+
+Presence look_for_entry(const std::string& path) { return pull_after_look(path, look_at_entry(path)); }
 
 FinalPath final_path(const std::string& path, std::string& final) {
     standin::LookupScope scope;

@@ -56,14 +56,34 @@ void pull_drive(const std::string& chain) {
         if (path == nullptr || *path == '\0' || chain.find("\"" + std::string(path) + "\"") == std::string::npos) {
             continue;
         }
-        standin::Drive drive;
-        if (!standin::find_drive(path[0], drive) || drive.root.empty()) continue;
-        const std::string aside = drive.root + "-pulled";
-        struct stat info;
-        if (stat(aside.c_str(), &info) == 0 || rename(drive.root.c_str(), aside.c_str()) != 0) continue;
-        if (std::string(variable) == "NODREL_STANDIN_SWAPPED_AT") mkdir(drive.root.c_str(), 0755);
-        standin::forget_lookups();
+        standin::pull_drive(path[0], std::string(variable) == "NODREL_STANDIN_SWAPPED_AT");
     }
+}
+
+// For tests of a start that cannot be made: when NODREL_STANDIN_NOT_STARTED_AT
+// names a path that this start names in double quotes, the start fails, as
+// CreateProcessW would, and nothing of it runs.
+bool cannot_start(const std::string& chain) {
+    const char* path = std::getenv("NODREL_STANDIN_NOT_STARTED_AT");
+    return path != nullptr && *path != '\0' && chain.find("\"" + std::string(path) + "\"") != std::string::npos;
+}
+const unsigned long kNotStartedError = 1450;  // ERROR_NO_SYSTEM_RESOURCES
+
+// For tests of a work file that cannot be deleted: NODREL_STANDIN_STUCK_AFTER
+// is "<n>:<name>"; once the n-th start (counted from 1, every command line
+// the interpreter got) has ended, the file of that name in the current
+// folder is made read-only, as a scanner that holds it would keep it, and
+// made first where it is missing.
+void stick_work_file() {
+    const char* value = std::getenv("NODREL_STANDIN_STUCK_AFTER");
+    if (value == nullptr) return;
+    char* name = nullptr;
+    const unsigned long after = std::strtoul(value, &name, 10);
+    if (name == value || *name != ':' || name[1] == '\0' || after != standin::transcript().size()) return;
+    ++name;
+    if (FILE* file = std::fopen(name, "ab")) std::fclose(file);
+    chmod(name, 0444);
+    standin::forget_lookups();
 }
 
 // For tests of a start that never ends: when NODREL_STANDIN_HANGS_AT names a
@@ -244,6 +264,7 @@ Streams with_drops_read(const Streams& streams) {
 Ending run_commands(const std::vector<std::string>& commands, const Streams& given) {
     const Streams streams = with_drops_read(given);
     const std::string chain = join_chain(commands);
+    if (cannot_start(chain)) return Ending{Ending::kNotStarted, kNotStartedError};
     standin::record_command(chain);
     race_file_into_folder(chain);
     pull_drive(chain);
@@ -251,6 +272,7 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& giv
     if (hang_at != std::string::npos) return run_hanging_start(commands, hang_at, streams);
     // No input: a question is answered at once, as from a pipe already closed.
     run_line(chain, nullptr, streams);
+    stick_work_file();
     return Ending();
 }
 
@@ -259,6 +281,7 @@ void run_system(const std::string& command) { run_commands({command}); }
 void run_with_user_input(const std::string& command, const Streams& streams) {
     standin::record_command(command);
     run_line(command, stdin, with_drops_read(streams));
+    stick_work_file();
 }
 
 bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
@@ -268,6 +291,7 @@ bool read_command_output(const std::string& command, std::string& output, const 
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;
     run_line(command, nullptr, streams);
+    stick_work_file();
     return true;
 }
 

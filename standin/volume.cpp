@@ -244,6 +244,17 @@ bool find_drive(char letter, Drive& drive) {
     return false;
 }
 
+bool pull_drive(char letter, bool swap) {
+    Drive drive;
+    if (!find_drive(letter, drive) || drive.root.empty()) return false;
+    const std::string aside = drive.root + "-pulled";
+    struct stat info;
+    if (stat(aside.c_str(), &info) == 0 || rename(drive.root.c_str(), aside.c_str()) != 0) return false;
+    if (swap) mkdir(drive.root.c_str(), 0755);
+    forget_lookups();
+    return true;
+}
+
 unsigned parse_dosattrib(const std::string& text) {
     size_t begin = text.find_first_not_of("\" \t");
     if (begin == std::string::npos) return 0;

@@ -25,6 +25,12 @@ std::vector<Drive> configured_drives();
 // Finds the drive of that letter (either case); false when it is not configured.
 bool find_drive(char letter, Drive& drive);
 
+// For tests of a drive that goes away: moves the drive's folder aside to
+// "<folder>-pulled", as a stick pulled out, and for a swap puts an empty
+// folder, another volume, in its place. Done once: false when the folder is
+// already aside, or cannot be moved.
+bool pull_drive(char letter, bool swap);
+
 // DOS attribute bits, as GetFileAttributesW reports them.
 using platform::kAttrArchive;
 using platform::kAttrDirectory;

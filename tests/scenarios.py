@@ -54,7 +54,8 @@ Scenario file fields:
   unlistable    a Windows path ("E:\\H", exact names) of a folder that refuses to be read (natively the stand-in's
                 NODREL_STANDIN_UNLISTABLE): it cannot be listed, nor anything inside it looked at; the folder
                 itself can.
-  locked        folders ("work" or a letter) that nothing may be created in or deleted from during the run,
+  locked        folders ("work", a letter, or a folder's Windows path "E:\\H") that nothing may be created in or
+                deleted from during the run,
                 not even by root: they get the immutable flag (chattr +i). Where that flag cannot be set the
                 scenario is skipped, with the reason. "temp": under Wine the folders where GetTempPathW may
                 point, so that the program can make no temporary file; natively nothing (the stand-in makes none).
@@ -69,8 +70,7 @@ Scenario file fields:
                 hide text (bidirectional controls, zero-width ones), shown as "?". Default: stdout.
   merge_stderr  true: the program's stderr goes to the same pipe or file as its stdout, so anything of
                 cmd.exe's that reached either would come between the lines; they are compared exactly all the
-                same. Without it, stderr must be empty (under Wine, but for the logger's own retry notes), unless
-                the scenario gives "stderr".
+                same. Without it, stderr must be empty, unless the scenario gives "stderr".
   becomes_folder a Windows path ("E:\\H\\x.exe") of a file that turns into a folder holding keep.txt just before
                 the start of cmd.exe whose command line names it, after the program has looked at it (a race;
                 natively the stand-in does it, under Wine the logging cmd.exe). The folder must stay as it is.
@@ -86,6 +86,14 @@ Scenario file fields:
   swapped_at    the same, and an empty folder, another volume, takes the drive's place; it must stay empty.
   cannot_stop   with hangs_at, natively only: the start cannot be ended (as when TerminateProcess fails), and the
                 program must go on without it.
+  pulled_after_look a Windows path ("E:\\H\\a.exe"), natively only: the drive is pulled out (as for pulled_at)
+                right after the program's look at that file to learn whether its del removed it.
+  not_started_at a Windows path, natively only: the start of cmd.exe whose command line names it in double quotes
+                cannot be made (the stand-in fails it with error 1450, as CreateProcessW may); nothing of it runs.
+  stuck_work_file {"name": "file.txt", "after_start": N}: once the N-th start of cmd.exe has ended (counted from 1,
+                "echo %SYSTEMDRIVE%" included), the file of that name in the working folder is made read-only
+                (made first where missing), so that it cannot be deleted, as a scanner holding it would keep it
+                (natively the stand-in, under Wine the logging cmd.exe). It must be left in the working folder.
 
   args          the program's arguments (no blanks in them); default none.
   status        the exit status the run must end with; default 0.
@@ -390,6 +398,12 @@ def drive_entry(letter, kind, folder):
     return "%s=%s" % (letter, kind) if kind.startswith("subst:") else "%s=%s:%s" % (letter, kind, folder)
 
 
+def stuck_after(scn):
+    """The scenario's stuck_work_file as "<n>:<name>", as the stand-in and the logging cmd.exe take it."""
+    stuck = scn["stuck_work_file"]
+    return "%d:%s" % (stuck["after_start"], stuck["name"])
+
+
 class NativeExecutor:
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
@@ -429,6 +443,12 @@ class NativeExecutor:
             env["NODREL_STANDIN_PULLED_AT"] = scn["pulled_at"]
         if "swapped_at" in scn:
             env["NODREL_STANDIN_SWAPPED_AT"] = scn["swapped_at"]
+        if "pulled_after_look" in scn:
+            env["NODREL_STANDIN_PULLED_AFTER_LOOK"] = scn["pulled_after_look"]
+        if "not_started_at" in scn:
+            env["NODREL_STANDIN_NOT_STARTED_AT"] = scn["not_started_at"]
+        if "stuck_work_file" in scn:
+            env["NODREL_STANDIN_STUCK_AFTER"] = stuck_after(scn)
         timeout = RUN_TIMEOUT
         if "hangs_at" in scn:
             env["NODREL_STANDIN_HANGS_AT"] = scn["hangs_at"]
@@ -491,22 +511,20 @@ class WineRun:
         shutil.rmtree(folder, ignore_errors=True)
 
     def run(self, scn, drives, workdir, transcript, mode, canary):
-        if scn.get("cannot_stop"):
-            raise ValueError("cannot_stop runs natively only: give the scenario a native_only reason")
+        for native in ("cannot_stop", "pulled_after_look", "not_started_at"):
+            if scn.get(native):
+                raise ValueError("%s runs natively only: give the scenario a native_only reason" % native)
         timeout = RUN_TIMEOUT + (interpreter_time_limit() if "hangs_at" in scn else 0)
         result = self.wine.run(drives, workdir, mode=mode, com1=canary, becomes_folder=scn.get("becomes_folder"),
                                merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
                                hangs_at=scn.get("hangs_at"), timeout=timeout, arguments=scn.get("args", ()),
                                shell_shortcuts=shell_shortcuts(scn), pulled_at=scn.get("pulled_at"),
-                               swapped_at=scn.get("swapped_at"))
+                               swapped_at=scn.get("swapped_at"),
+                               stuck_after=stuck_after(scn) if "stuck_work_file" in scn else None)
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
                   self.wine.logger_retries)
-        # The logger's own notes are no part of the program's stderr.
-        from wine_executor import LOGGER_RETRY
-        stderr = b"".join(line for line in self.wine.last_stderr.splitlines(keepends=True)
-                          if LOGGER_RETRY.encode() not in line)
-        return result + (self.wine.last_returncode, stderr)
+        return result + (self.wine.last_returncode, self.wine.last_stderr)
 
     def leftover_captures(self):
         """Files in which the program caught what cmd.exe wrote and that are still there: each must go with the
@@ -541,13 +559,22 @@ def hand_over(folder):
         os.lchown(top, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
 
 
+def locked_folder(key, workdir, drives):
+    """The host folder of a "locked" item: "work", a drive letter, or a folder's Windows path ("E:\\H")."""
+    if key == "work":
+        return workdir
+    if len(key) > 3 and key[1:3] == ":\\":
+        return os.path.join(drives[key[0]][1], *key[3:].split("\\"))
+    return drives[key][1]
+
+
 class Skip(Exception):
     """The scenario cannot run here; the message says why."""
 
 
 def pulled_drive(scn):
     """The letter of the drive pulled out or swapped during the run, or None."""
-    path = scn.get("pulled_at") or scn.get("swapped_at")
+    path = scn.get("pulled_at") or scn.get("swapped_at") or scn.get("pulled_after_look")
     return None if path is None else path[0].upper()
 
 
@@ -576,6 +603,8 @@ def check_files(scn, tree, drives, places):
         if key == "C" and key not in tree:
             continue
         want_left = expected_left(tree.get(key, []), deleted.get(key, []))
+        if key == "work" and "stuck_work_file" in scn:
+            want_left.add(scn["stuck_work_file"]["name"])
         swapped = becomes_folder(scn)
         if swapped is not None and swapped[0] == key:
             want_left = (want_left - {swapped[1]}) | {swapped[1] + "/", swapped[1] + "/keep.txt"}
@@ -708,15 +737,20 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         hand_over(scratch)
     locked = []
     for key in scn.get("locked", []):
-        locked += executor.temp_folders() if key == "temp" else [workdir if key == "work" else drives[key][1]]
+        locked += executor.temp_folders() if key == "temp" else [locked_folder(key, workdir, drives)]
     try:
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:
                 raise Skip("cannot set the immutable flag on a folder here (needs root on ext4)")
         stdout, commands, status, stderr = executor.run(scn, drives, workdir, transcript, mode, canary)
     finally:
+        pulled = pulled_drive(scn)
         for folder in locked:
             subprocess.run(["chattr", "-i", folder], stderr=subprocess.DEVNULL)
+            # A folder of a drive pulled out went with it.
+            if pulled is not None and folder.startswith(drives[pulled][1] + os.sep):
+                aside = drives[pulled][1] + "-pulled" + folder[len(drives[pulled][1]):]
+                subprocess.run(["chattr", "-i", aside], stderr=subprocess.DEVNULL)
 
     want_status = scn.get("status", 0)
     problems = [] if status == want_status else ["the program exited with status %r, not %r" % (status, want_status)]

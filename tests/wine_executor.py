@@ -84,7 +84,7 @@ REAL_CMD_WINDOWS_PATH = r"C:\windows\system32\cmd-real.exe"
 RUN_FOLDER = "nodrel-run"  # in drive_c: the program, and the batch file of console-chcp950
 SYSTEM_FOLDER = "nodrel-system"  # in drive_c: folders that scenarios own on the system drive
 RUN_TIMEOUT = 60
-LOGGER_RETRY = "cmdlog: starting cmd-real.exe failed"  # tests/wine/cmdlog.c, on stderr
+RETRIES_WINDOWS_PATH = r"C:\nodrel-cmdretries.txt"  # tests/wine/cmdlog.c notes each retry there
 MACHINE_I386 = 0x14C
 PROBE_32_WINDOWS_PATH = r"C:\nodrel-tools\hello32.exe"
 # mountmgr takes port numbers 1..255 from the registry and gives a port it finds the first number left,
@@ -571,7 +571,8 @@ class WineExecutor:
     def run(self, drives: dict, workdir: str, stdin: bytes = None, mode: str = DEFAULT_MODE,
             com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
             timeout: float = RUN_TIMEOUT, arguments: tuple = (), complaints: bool = False,
-            shell_shortcuts: list = (), pulled_at: str = None, swapped_at: str = None) -> tuple:
+            shell_shortcuts: list = (), pulled_at: str = None, swapped_at: str = None,
+            stuck_after: str = None) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
@@ -585,7 +586,9 @@ class WineExecutor:
         shell_shortcuts: (Windows path, target, arguments or None, working directory or None) of shortcuts
         that the system's shell saves on the mapped drives before the run. pulled_at, swapped_at: a Windows
         path; just before the start of cmd.exe that names it, the logger moves its drive's folder aside to
-        "<folder>-pulled" (a stick pulled out), and for a swap puts an empty folder in its place.
+        "<folder>-pulled" (a stick pulled out), and for a swap puts an empty folder in its place. stuck_after:
+        "<n>:<name>"; once the n-th start of cmd.exe has ended, the logger makes the file of that name in the
+        working folder read-only (NODREL_STUCK_AFTER).
         """
         if not self._finalizer.alive:
             raise RuntimeError("executor already closed")
@@ -598,6 +601,8 @@ class WineExecutor:
 
         log = self.prefix / "drive_c" / LOG_WINDOWS_PATH[3:]
         log.unlink(missing_ok=True)
+        retries = self.prefix / "drive_c" / RETRIES_WINDOWS_PATH[3:]
+        retries.unlink(missing_ok=True)
         program = self.prefix / "drive_c" / RUN_FOLDER / self.exe_path.name
         program.parent.mkdir(exist_ok=True)
         shutil.copy2(self.exe_path, program)
@@ -605,6 +610,9 @@ class WineExecutor:
         env = dict(self._env)
         env["WINEDLLOVERRIDES"] += ";cmd.exe=n"  # the logger at system32\cmd.exe, not Wine's built-in one
         env["NODREL_CMDLOG"] = LOG_WINDOWS_PATH
+        env["NODREL_CMDRETRIES"] = RETRIES_WINDOWS_PATH
+        if stuck_after is not None:
+            env["NODREL_STUCK_AFTER"] = stuck_after
         if becomes_folder is not None:
             env["NODREL_BECOMES_FOLDER"] = becomes_folder
         if hangs_at is not None:
@@ -626,8 +634,8 @@ class WineExecutor:
         self.timings["last_run"] = time.monotonic() - started
         self.last_stderr = stderr
         self.last_returncode = code
-        # The logger says on stderr when Wine failed to start cmd-real.exe and it tried again.
-        self.logger_retries = stderr.count(LOGGER_RETRY.encode())
+        # The logger notes in a file of its own when Wine failed to start cmd-real.exe and it tried again.
+        self.logger_retries = retries.read_bytes().count(b"\n") if retries.exists() else 0
         self.removed_device_links.update(remove_device_links(self.prefix))
         return stdout, self._read_commands(log)
 

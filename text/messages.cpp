@@ -52,6 +52,9 @@ const char* const kUnexaminedLeftForUser =
 const char* const kFolderNotListed = "%s 無法列出其中的檔案，請自行檢查。";
 const char* const kWorkFileUnreadable = "無法開啟工作檔 %s，略過此步驟。";
 const char* const kWorkFileStuck = "無法刪除舊的工作檔 %s，略過此磁碟。";
+const char* const kWorkFileStuckInStep = "無法刪除舊的工作檔 %s，略過此步驟。";
+const char* const kRootNotListed = "%s 無法列出其中的檔案，已略過，請自行檢查。";
+const char* const kInterpreterNotStarted = "無法啟動命令直譯器 cmd.exe（錯誤 %lu），這一批命令沒有執行。";
 const char* const kInterpreterStopped =
     "命令直譯器 cmd.exe 未在 %u 秒內結束，已將其終止，%s 的其餘部分已略過，請自行檢查。";
 const char* const kInterpreterNotStopped =

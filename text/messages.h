@@ -48,6 +48,9 @@ extern const char* const kUnexaminedLeftForUser;  // %s path
 extern const char* const kFolderNotListed;        // %s folder path
 extern const char* const kWorkFileUnreadable;  // %s work file name
 extern const char* const kWorkFileStuck;       // %s work file name
+extern const char* const kWorkFileStuckInStep;  // %s work file name
+extern const char* const kRootNotListed;        // %s drive root
+extern const char* const kInterpreterNotStarted;  // %lu the system's error code
 extern const char* const kInterpreterStopped;     // %u seconds, %s drive root
 extern const char* const kInterpreterNotStopped;  // %u seconds, %s drive root
 extern const char* const kDriveGone;              // %s drive root

@@ -34,6 +34,17 @@ TEST_F(StandinVolume, AnotherVolumeInItsPlaceHasAnotherSerial) {
     EXPECT_NE(second.serial, first.serial);
 }
 
+// A root that can be read but not listed is there, and not listable: its
+// listings would come out empty.
+TEST_F(StandinVolume, RootThatRefusesToBeListedIsReadableButNotListable) {
+    EXPECT_TRUE(platform::look_at_volume('E').listable);
+    env_.set("NODREL_STANDIN_UNLISTABLE", "E:\\");
+    const platform::Volume refused = platform::look_at_volume('E');
+    EXPECT_TRUE(refused.readable);
+    EXPECT_FALSE(refused.listable);
+    EXPECT_TRUE(refused.has_serial);
+}
+
 TEST_F(StandinVolume, UnknownLetterAndSubstDriveHaveNoVolume) {
     env_.set("NODREL_DRIVES", "C=fixed:" + root_ + "/c;E=removable:" + stick_ + ";S=subst:E:\\");
     EXPECT_FALSE(platform::look_at_volume('F').readable);

@@ -28,6 +28,15 @@
  * For tests that read what the interpreter complains of, which the caller
  * sends nowhere: when NODREL_CMDERR names a file (a Windows path), the real
  * interpreter's stderr is appended to it in place of the handle we got.
+ *
+ * For tests of a work file that cannot be deleted: NODREL_STUCK_AFTER is
+ * "<n>:<name>"; when the real interpreter of the n-th start (the n-th line of
+ * the log) has ended, the file of that name in the current folder is made
+ * read-only, and made first where it is missing.
+ *
+ * When Wine fails to start cmd-real.exe, this logger tries again, and notes
+ * each failure in the file of NODREL_CMDRETRIES (a Windows path), never on a
+ * stream of the caller's.
  */
 #include <windows.h>
 #include <wchar.h>
@@ -132,6 +141,54 @@ static const wchar_t *hang_point(const wchar_t *rest)
     return cut;
 }
 
+/* How many lines the log holds: the number of this start, once it is logged. */
+static unsigned long logged_starts(void)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"NODREL_CMDLOG", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    unsigned long lines = 0;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) {
+        for (DWORD i = 0; i < got; ++i) lines += buffer[i] == '\n';
+    }
+    CloseHandle(file);
+    return lines;
+}
+
+static void stick_work_file(void)
+{
+    wchar_t value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"NODREL_STUCK_AFTER", value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    wchar_t *name = NULL;
+    unsigned long after = wcstoul(value, &name, 10);
+    if (name == value || *name != L':' || name[1] == L'\0' || after != logged_starts()) return;
+    ++name;
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    SetFileAttributesW(name, FILE_ATTRIBUTE_READONLY);
+}
+
+/* Appends one line to the file of NODREL_CMDRETRIES, when it is set. */
+static void note_retry(const char *message, int size)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"NODREL_CMDRETRIES", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, message, (DWORD)size, &written, NULL);
+    CloseHandle(file);
+}
+
 /* Our standard handle, made inheritable so that the real interpreter gets it. */
 static HANDLE shared_handle(DWORD which)
 {
@@ -195,7 +252,7 @@ int main(void)
     startup.hStdError = complaints != NULL ? complaints : shared_handle(STD_ERROR_HANDLE);
 
     /* Wine's CreateProcessW fails now and then on a busy machine (about once in a thousand starts); that
-     * is this logger's failure, not the caller's, so it tries again, and says so on stderr. */
+     * is this logger's failure, not the caller's, so it tries again, and notes it in a file of its own. */
     PROCESS_INFORMATION process;
     int tries = 0;
     while (!CreateProcessW(real, line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
@@ -203,8 +260,7 @@ int main(void)
         char message[96];
         int length = wsprintfA(message, "cmdlog: starting cmd-real.exe failed (error %lu), try %d\r\n",
                                error, tries + 1);
-        DWORD written = 0;
-        WriteFile(startup.hStdError, message, (DWORD)length, &written, NULL);
+        note_retry(message, length);
         if (++tries == 5) return 9009;
         Sleep(100);
     }
@@ -217,5 +273,6 @@ int main(void)
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
+    stick_work_file();
     return (int)code;
 }
