@@ -8,19 +8,14 @@
 #include "shell/command.h"
 #include "shell/console.h"
 #include "shell/output.h"
+#include "text/ascii.h"
 #include "text/messages.h"
 
 namespace driver {
 
-namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 char drive_letter_of(const std::string& text) {
     if (text.size() < 2 || text[1] != ':') return 0;
-    char letter = upper(text[0]);
+    char letter = text::ascii_upper(text[0]);
     return (letter >= 'A' && letter <= 'Z') ? letter : 0;
 }
 
@@ -39,7 +34,7 @@ bool is_subst_target(const std::string& dos_device) {
 
 bool should_scan(const char* root, unsigned drive_type, const SystemDrives& system) {
     if (drive_type != platform::kDriveRemovable && drive_type != platform::kDriveFixed) return false;
-    char letter = upper(root[0]);
+    char letter = text::ascii_upper(root[0]);
     // Without a known system drive, no drive is safe to scan.
     return letter != 'A' && system.known() && !system.holds(letter);
 }

@@ -60,9 +60,17 @@ FinalPath final_path(const std::string& path, std::string& final) {
 
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     bytes.clear();
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it points to.
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FileRead::kFailed;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (!regular) {
+        CloseHandle(file);
+        return FileRead::kFailed;
+    }
     // One byte more than the limit tells a file that is too large, whatever its size says.
     std::string read(limit + 1, '\0');
     size_t got = 0;

@@ -43,7 +43,9 @@ enum class FinalPath {
 };
 FinalPath final_path(const std::string& path, std::string& final);
 
-// Reads a whole file into bytes, when it holds at most limit bytes.
+// Reads a whole file into bytes, when it holds at most limit bytes. The
+// entry is opened without following it (a link is not opened through), then
+// checked on the handle: a file on a disk, not a folder, a link or a device.
 enum class FileRead {
     kRead,      // bytes holds the whole file
     kTooLarge,  // it holds more than limit bytes; bytes is empty

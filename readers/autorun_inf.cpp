@@ -3,30 +3,15 @@
 #include <set>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "text/unicode.h"
 
 namespace readers {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && is_blank(s[begin])) ++begin;
-    while (end > begin && is_blank(s[end - 1])) --end;
-    return s.substr(begin, end - begin);
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// ASCII letters compared in either case; every other byte as it is.
-std::string folded(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lower(c);
-    return out;
-}
+// The text up to its first NUL.
+std::string_view up_to_nul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 // "open", "shellexecute" or "shell\<verb>\command" with a verb that is not
 // empty and holds no backslash; `key` is folded already.
@@ -67,38 +52,38 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-AutorunInf read_autorun_inf(std::string_view bytes) {
+AutorunInf read_autorun_inf(std::string_view bytes, AnsiDecoder ansi_to_utf8) {
     AutorunInf result;
-    // UTF-16 is read from its UTF-8 form, held in a buffer of exactly its
-    // size (no terminator after it), as the bytes themselves are.
-    std::vector<char> converted;
-    std::string_view text = bytes;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        const std::string utf8 = text::utf16le_to_utf8(std::string(bytes.substr(2)));
-        converted.assign(utf8.begin(), utf8.end());
-        text = std::string_view(converted.data(), converted.size());
-        result.ansi = false;
-    }
+    // The text is UTF-8 from here on, held in a buffer of exactly its size
+    // (no terminator after it), as the bytes themselves are. In UTF-8 no
+    // byte of a character past ASCII is a backslash or a letter, as a Big5
+    // second byte may be.
+    const bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                       static_cast<unsigned char>(bytes[1]) == 0xFE;
+    const std::string utf8 = utf16 ? text::utf16le_to_utf8(std::string(bytes.substr(2)))
+                                   : ansi_to_utf8(std::string(bytes));
+    const std::vector<char> converted(utf8.begin(), utf8.end());
+    const std::string_view text(converted.data(), converted.size());
 
     std::set<std::string> seen;  // folded keys taken already: Windows uses the first
     bool in_autorun = false;
     for (std::string_view raw : lines_of(text)) {
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = text::trim_blanks(raw);
         if (!line.empty() && line[0] == '[') {
             const size_t close = line.rfind(']');
             if (close == std::string_view::npos) continue;  // no section header: a junk line
-            in_autorun = folded(trimmed(line.substr(1, close - 1))) == "autorun";
+            in_autorun = text::ascii_lower(text::trim_blanks(line.substr(1, close - 1))) == "autorun";
             continue;
         }
         if (!in_autorun) continue;
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string key_folded = folded(key);
+        const std::string_view key = text::trim_blanks(up_to_nul(text::trim_blanks(line.substr(0, equals))));
+        const std::string key_folded = text::ascii_lower(key);
         if (!is_command_key(key_folded)) continue;
         if (!seen.insert(key_folded).second) continue;
-        result.commands.push_back({std::string(key), std::string(unquoted(trimmed(line.substr(equals + 1))))});
+        const std::string_view value = up_to_nul(text::trim_blanks(line.substr(equals + 1)));
+        result.commands.push_back({std::string(key), std::string(unquoted(text::trim_blanks(value)))});
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "readers/launch.h"
 
+#include "text/ascii.h"
+
 namespace readers {
 
 namespace {
@@ -16,18 +18,6 @@ bool has_separator(const std::string& s) {
     }
     return false;
 }
-
-std::string trimmed_blanks(const std::string& s) {
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) ++begin;
-    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
-    return s.substr(begin, end - begin);
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A character that no plain path holds: a control character, a wildcard,
 // an environment variable's "%", or what the command line would take as
@@ -87,7 +77,10 @@ void walk(std::vector<std::string>& parts, const std::string& path) {
 // The names below the root of a path "E:\..." on `drive`; false when the
 // path is not one of that drive.
 bool parts_on_drive(char drive, const std::string& path, std::vector<std::string>& parts) {
-    if (path.size() < 3 || upper(path[0]) != upper(drive) || path[1] != ':' || path[2] != '\\') return false;
+    if (path.size() < 3 || text::ascii_upper(path[0]) != text::ascii_upper(drive) || path[1] != ':' ||
+        path[2] != '\\') {
+        return false;
+    }
     const std::string rest = path.substr(3);
     if (names_nothing(rest) || rest.find(':') != std::string::npos) return false;
     walk(parts, rest);
@@ -117,7 +110,7 @@ std::vector<std::string> path_tokens(const std::string& command_line) {
                 in_quotes = false;
                 // A quoted path may hold blanks: the whole quoted text is a
                 // token too, before its pieces.
-                const std::string whole = trimmed_blanks(quoted);
+                const std::string whole(text::trim_blanks(quoted));
                 if (has_separator(whole) && !is_switch(whole))
                     tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(quote_start), whole);
             }
@@ -135,7 +128,7 @@ std::vector<std::string> path_tokens(const std::string& command_line) {
 }
 
 std::string resolve_on_drive(char drive, const std::string& base, const std::string& token) {
-    if (!is_letter(drive)) return "";
+    if (!text::is_ascii_letter(drive)) return "";
     std::string path = token;
     for (char& c : path) {
         if (c == '/') c = '\\';
@@ -146,7 +139,7 @@ std::string resolve_on_drive(char drive, const std::string& base, const std::str
     std::vector<std::string> parts;
     std::string rest;
     if (path.size() >= 2 && path[1] == ':') {
-        if (!is_letter(path[0]) || upper(path[0]) != upper(drive)) return "";
+        if (!text::is_ascii_letter(path[0]) || text::ascii_upper(path[0]) != text::ascii_upper(drive)) return "";
         if (path.size() == 2 || path[2] != '\\') return "";  // "E:x": relative to a current folder we do not know
         rest = path.substr(3);
     } else if (path[0] == '\\') {
@@ -163,7 +156,7 @@ std::string resolve_on_drive(char drive, const std::string& base, const std::str
     walk(parts, rest);
     if (parts.empty()) return "";
 
-    std::string out(1, upper(drive));
+    std::string out(1, text::ascii_upper(drive));
     out += ":";
     for (const std::string& part : parts) out += "\\" + part;
     return out;

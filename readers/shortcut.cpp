@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "text/unicode.h"
 
 namespace readers {
@@ -176,7 +177,7 @@ bool read_id_list(const Bytes& b, size_t pos, size_t& next, IdListPath& path) {
         } else if (!have_drive && (type & 0x70) == 0x20) {
             std::string drive;
             if (ansi_string(b, item + 3, item_end, drive) && drive.size() >= 2 && drive[1] == ':' &&
-                ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'))) {
+                text::is_ascii_letter(drive[0])) {
                 path.unicode = path.ansi = drive.substr(0, 2) + "\\";
                 have_drive = true;
             } else {
@@ -210,10 +211,14 @@ bool read_id_list(const Bytes& b, size_t pos, size_t& next, IdListPath& path) {
 }
 
 // LinkInfo's local path: the local base path joined with the common path
-// suffix, each in its Unicode form where present.
+// suffix, each in its Unicode form where present, and both in their ANSI
+// form; and the serial number of its VolumeID.
 struct LocalPath {
     bool found = false;
     LinkText text;
+    LinkText ansi_form;
+    bool has_volume_serial = false;
+    uint32_t volume_serial = 0;
 };
 
 // The suffix follows the base after a backslash, unless the base ends in
@@ -254,6 +259,7 @@ bool read_link_info(const Bytes& b, size_t pos, size_t& next, LocalPath& local) 
     const size_t header_size = b.u32(pos + 4);
     if (header_size < kLinkInfoMinHeaderSize || header_size > size) return false;
     const uint32_t flags = b.u32(pos + 8);
+    const size_t volume_offset = b.u32(pos + 12);
     const size_t base_offset = b.u32(pos + 16);
     const size_t suffix_offset = b.u32(pos + 24);
     size_t base_offset_unicode = 0;
@@ -280,48 +286,64 @@ bool read_link_info(const Bytes& b, size_t pos, size_t& next, LocalPath& local) 
     local.text = join_local(have_base_unicode ? base_unicode : base_ansi, !have_base_unicode,
                             have_suffix_unicode ? suffix_unicode : suffix_ansi, !have_suffix_unicode, base_ansi,
                             suffix_ansi);
+    local.ansi_form = LinkText{joined(base_ansi, suffix_ansi), true};
     local.found = !local.text.text.empty();
+    // VolumeID: its size, the drive type, then the serial number. One that
+    // does not fit is no fault: the path stands without it.
+    if (volume_offset < size && size - volume_offset >= 12 && b.u32(pos + volume_offset) >= 12 &&
+        b.u32(pos + volume_offset) <= size - volume_offset) {
+        local.has_volume_serial = true;
+        local.volume_serial = b.u32(pos + volume_offset + 8);
+    }
     return true;
 }
 
 // One string of StringData: a 16-bit count of characters, then the
-// characters (UTF-16 or ANSI). False when the count runs past the end.
+// characters (UTF-16 or ANSI). The string ends at its first NUL: the shell
+// counts the terminating NUL in, and Windows reads the field as a C string.
+// False when the count runs past the end.
 bool read_string_data(const Bytes& b, size_t& pos, bool unicode, LinkText& out) {
     if (!b.fits(pos, 2)) return false;
     const size_t count = b.u16(pos);
     const size_t bytes = unicode ? 2 * count : count;
     if (!b.fits(pos + 2, bytes)) return false;
-    const std::string raw(b.data.substr(pos + 2, bytes));
-    out.text = unicode ? text::utf16le_to_utf8(raw) : raw;
+    const size_t end = pos + 2 + bytes;
+    const bool ended = unicode ? utf16_string(b, pos + 2, end, out.text) : ansi_string(b, pos + 2, end, out.text);
+    if (!ended) {
+        const std::string raw(b.data.substr(pos + 2, bytes));
+        out.text = unicode ? text::utf16le_to_utf8(raw) : raw;
+    }
     out.ansi = !unicode;
-    pos += 2 + bytes;
+    pos = end;
     return true;
 }
 
-// The environment-variables block's target: its Unicode form where it is
-// not empty, else its ANSI form. Each field ends at its first NUL, or at its
-// end.
-LinkText environment_target(const Bytes& b, size_t block) {
-    LinkText out;
+// The environment-variables block's two forms of the target. Each field
+// ends at its first NUL, or at its end.
+struct Environment {
+    bool found = false;
+    LinkText unicode;
+    LinkText ansi;
+    // The target as shown: the Unicode form where it is not empty, else the ANSI one.
+    const LinkText& shown() const { return unicode.text.empty() ? ansi : unicode; }
+};
+
+Environment environment_forms(const Bytes& b, size_t block) {
+    Environment out;
+    out.found = true;
     const size_t ansi_pos = block + 8;
     const size_t unicode_pos = ansi_pos + kEnvironmentAnsiSize;
-    std::string unicode;
-    if (!utf16_string(b, unicode_pos, unicode_pos + kEnvironmentUnicodeSize, unicode))
-        unicode = text::utf16le_to_utf8(std::string(b.data.substr(unicode_pos, kEnvironmentUnicodeSize)));
-    if (!unicode.empty()) {
-        out.text = unicode;
-        out.ansi = false;
-        return out;
-    }
-    if (!ansi_string(b, ansi_pos, ansi_pos + kEnvironmentAnsiSize, out.text))
-        out.text = std::string(b.data.substr(ansi_pos, kEnvironmentAnsiSize));
-    out.ansi = true;
+    if (!utf16_string(b, unicode_pos, unicode_pos + kEnvironmentUnicodeSize, out.unicode.text))
+        out.unicode.text = text::utf16le_to_utf8(std::string(b.data.substr(unicode_pos, kEnvironmentUnicodeSize)));
+    if (!ansi_string(b, ansi_pos, ansi_pos + kEnvironmentAnsiSize, out.ansi.text))
+        out.ansi.text = std::string(b.data.substr(ansi_pos, kEnvironmentAnsiSize));
+    out.ansi.ansi = true;
     return out;
 }
 
 // Walks ExtraData up to its terminal block (a size below 4). False when a
 // block's size does not fit or the terminal block is missing.
-bool read_extra_data(const Bytes& b, size_t pos, bool& have_environment, LinkText& environment) {
+bool read_extra_data(const Bytes& b, size_t pos, Environment& environment) {
     for (;;) {
         if (!b.fits(pos, 4)) return false;
         const size_t size = b.u32(pos);
@@ -329,10 +351,7 @@ bool read_extra_data(const Bytes& b, size_t pos, bool& have_environment, LinkTex
         if (size < 8 || !b.fits(pos, size)) return false;
         if (b.u32(pos + 4) == kEnvironmentBlockSignature) {
             if (size != kEnvironmentBlockSize) return false;
-            if (!have_environment) {
-                environment = environment_target(b, pos);
-                have_environment = true;
-            }
+            if (!environment.found) environment = environment_forms(b, pos);
         }
         pos += size;  // at least 8: the walk always advances
     }
@@ -371,21 +390,43 @@ Shortcut read_shortcut(std::string_view bytes) {
         if ((flags & s.flag) && !read_string_data(b, pos, unicode, *s.out)) return result;
     }
 
-    bool have_environment = false;
-    LinkText environment;
-    if (!read_extra_data(b, pos, have_environment, environment)) return result;
+    Environment environment;
+    if (!read_extra_data(b, pos, environment)) return result;
+    const bool use_environment = (flags & kHasExpString) && environment.found;
+    const LinkText id_unicode{id_path.unicode, id_path.unicode_has_ansi};
+    const LinkText id_ansi{id_path.ansi, true};
 
-    if ((flags & kHasExpString) && have_environment && !environment.text.empty()) {
-        result.target = environment;
+    if (use_environment && !environment.shown().text.empty()) {
+        result.target = environment.shown();
     } else if (local.found) {
         result.target = local.text;
     } else if (id_path.found) {
-        const bool use_ansi = id_path.unicode_has_ansi;
-        result.target.text = use_ansi ? id_path.ansi : id_path.unicode;
-        result.target.ansi = use_ansi;
+        result.target = id_path.unicode_has_ansi ? id_ansi : id_unicode;
     } else if (flags & kHasRelativePath) {
         result.target = relative_path;
     }
+    auto add_target = [&result](const LinkText& target) {
+        if (target.text.empty()) return;
+        for (const LinkText& known : result.targets) {
+            if (known == target) return;
+        }
+        result.targets.push_back(target);
+    };
+    if (use_environment) {
+        add_target(environment.unicode);
+        add_target(environment.ansi);
+    }
+    if (local.found) {
+        add_target(local.text);
+        add_target(local.ansi_form);
+    }
+    if (id_path.found) {
+        add_target(id_unicode);
+        add_target(id_ansi);
+    }
+    if (flags & kHasRelativePath) add_target(relative_path);
+    result.has_volume_serial = local.has_volume_serial && !(flags & kForceNoLinkInfo);
+    result.volume_serial = local.volume_serial;
     result.arguments = arguments;
     result.working_directory = working_directory;
     result.parsed = true;

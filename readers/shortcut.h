@@ -4,18 +4,22 @@
 // every loop ends. No platform call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace readers {
 
 // Text of a shortcut: UTF-16 strings come back as UTF-8; strings in the
 // system's ANSI code page come back as their bytes, for the caller to decode
-// (ansi true).
+// (ansi true). Every string ends at its first NUL, as Windows hands it on.
 struct LinkText {
     std::string text;
     bool ansi = false;
 };
+
+inline bool operator==(const LinkText& a, const LinkText& b) { return a.text == b.text && a.ansi == b.ansi; }
 
 struct Shortcut {
     // False: not a shell link (header size other than 0x4C, another CLSID),
@@ -35,6 +39,17 @@ struct Shortcut {
     LinkText target;
     LinkText arguments;          // the command-line arguments; empty when none
     LinkText working_directory;  // empty when none
+    // Every field that may name the target, as Windows resolves a shortcut
+    // by whichever of them leads to a file: the environment-variables block
+    // (with HasExpString; its Unicode and ANSI forms), LinkInfo's local path
+    // (not with ForceNoLinkInfo; joined in its Unicode form and in its ANSI
+    // form), the ID list's path (with long names, and with short names), the
+    // relative path. Each once, none empty, in that order.
+    std::vector<LinkText> targets;
+    // LinkInfo's VolumeID: the serial number of the volume the target lay on
+    // when the shortcut was saved, which tells that volume under any letter.
+    bool has_volume_serial = false;
+    uint32_t volume_serial = 0;
 };
 
 // Reads a shell link from its bytes (a std::string converts; the view lets

@@ -8,6 +8,7 @@
 #include "shell/entry.h"
 #include "shell/names.h"
 #include "shell/output.h"
+#include "text/ascii.h"
 #include "text/messages.h"
 #include "text/unicode.h"
 
@@ -15,8 +16,14 @@ namespace scan {
 
 namespace {
 
-// The most characters of a shortcut's target line.
+// The most characters of a shortcut's target line and of a command line of
+// autorun.inf; the most commands of an autorun.inf shown; the most paths of
+// one launcher looked at, and of all the launchers of a drive. A file on the
+// drive decides how much is there: these bound what it makes the program do.
 const size_t kShownCharacters = 300;
+const size_t kShownCommands = 20;
+const size_t kLooksPerLauncher = 64;
+const size_t kLooksPerDrive = 1000;
 
 std::string decoded(const readers::LinkText& text) {
     return text.ansi ? platform::ansi_to_utf8(text.text) : text.text;
@@ -58,63 +65,73 @@ bool plain_components(const std::string& path) {
     return true;
 }
 
-// True when the file at path, or a folder it lies in below the root, is
-// hidden or system: as a worm keeps what it runs.
-bool hidden_or_in_hidden(const std::string& path, unsigned attributes) {
-    const unsigned wanted = platform::kAttrHidden | platform::kAttrSystem;
-    if (attributes & wanted) return true;
+// The hidden file on the drive at path, as its final path gives it; empty
+// when there is none. Each folder below the root is looked at, without
+// following it, before anything inside it: a path that goes through a link,
+// junction or mount point is not looked at further. The file counts when it,
+// or a folder it lies in, is hidden or system: as a worm keeps what it runs.
+std::string started_file(shell::DriveScan& scan, const std::string& path) {
+    if (!plain_components(path)) return std::string();
+    const unsigned hidden = platform::kAttrHidden | platform::kAttrSystem;
+    bool in_hidden = false;
     for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
         const platform::EntryInfo folder = platform::entry_info(path.substr(0, end));
-        if (folder.exists && (folder.attributes & wanted)) return true;
+        if (!folder.exists || !(folder.attributes & platform::kAttrDirectory) ||
+            (folder.attributes & platform::kAttrReparsePoint)) {
+            return std::string();
+        }
+        in_hidden = in_hidden || (folder.attributes & hidden) != 0;
     }
-    return false;
-}
-
-// The path of the hidden file on the drive that a token names, as its final
-// path gives it; empty when it names none.
-std::string started_file(shell::DriveScan& scan, const std::string& base, const std::string& token) {
-    const char drive = scan.root[0];
-    const std::string path = readers::resolve_on_drive(drive, base, token);
-    if (path.empty() || !plain_components(path)) return std::string();
     const platform::EntryInfo info = platform::entry_info(path);
     const shell::Verdict verdict = shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny);
     if (verdict != shell::Verdict::kAccepted) return std::string();
-    if (!hidden_or_in_hidden(path, info.attributes)) return std::string();
+    if (!in_hidden && !(info.attributes & hidden)) return std::string();
     return shell::long_path(scan, path);
 }
 
-// The paths a launcher names: its target, then each token of its arguments.
-std::vector<std::string> started_by(shell::DriveScan& scan, const Launcher& launcher) {
-    std::vector<std::string> paths;
-    std::vector<std::string> tokens;
-    if (!launcher.target.empty()) tokens.push_back(launcher.target);
+// The paths on the drive a launcher names, each once (case aside), in order:
+// each field of its target, then each token of its arguments. Resolving is
+// text alone; the looks come later.
+std::vector<std::string> paths_named(char drive, const Launcher& launcher) {
+    std::vector<std::string> tokens = launcher.targets;
     for (const std::string& token : readers::path_tokens(launcher.arguments)) tokens.push_back(token);
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
     for (const std::string& token : tokens) {
-        const std::string path = started_file(scan, launcher.base, token);
-        if (!path.empty()) paths.push_back(path);
+        const std::string path = readers::resolve_on_drive(drive, launcher.base, token);
+        if (!path.empty() && seen.insert(text::ascii_upper(path)).second) paths.push_back(path);
     }
     return paths;
 }
 
+// A target on another drive letter, on a shortcut whose volume serial number
+// is the scanned drive's, is the same path on the scanned drive: the stick
+// had another letter when the shortcut was saved.
+std::string on_scanned_drive(const shell::DriveScan& scan, const readers::Shortcut& shortcut,
+                             const std::string& target) {
+    const bool other_letter = target.size() >= 3 && target[1] == ':' && target[2] == '\\' &&
+                              text::is_ascii_letter(target[0]) &&
+                              text::ascii_upper(target[0]) != text::ascii_upper(scan.root[0]);
+    if (!other_letter || !shortcut.has_volume_serial || !scan.volume.has_serial ||
+        shortcut.volume_serial != static_cast<uint32_t>(scan.volume.serial)) {
+        return target;
+    }
+    return scan.root.substr(0, 1) + target.substr(1);
+}
+
 }  // namespace
 
-std::string folded(const std::string& path) {
-    std::string upper = path;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
+std::string folded(const std::string& path) { return text::ascii_upper(path); }
 
 bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands) {
     std::string bytes;
     if (platform::read_file(path, kAutorunLimit, bytes) != platform::FileRead::kRead) return false;
-    const readers::AutorunInf inf = readers::read_autorun_inf(bytes);
+    const readers::AutorunInf inf = readers::read_autorun_inf(bytes, platform::ansi_to_utf8);
     for (const readers::AutorunCommand& command : inf.commands) {
         Launcher launcher;
         launcher.source = path;
-        launcher.key = inf.ansi ? platform::ansi_to_utf8(command.key) : command.key;
-        launcher.arguments = inf.ansi ? platform::ansi_to_utf8(command.value) : command.value;
+        launcher.key = command.key;
+        launcher.arguments = command.value;
         launcher.base = root_of(drive);
         commands.push_back(launcher);
     }
@@ -122,8 +139,12 @@ bool read_autorun_commands(const std::string& path, char drive, std::vector<Laun
 }
 
 void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands) {
-    for (const Launcher& command : commands) {
-        shell::say(scan, shell::format(text::kAutorunCommand, command.key.c_str(), command.arguments.c_str()));
+    for (size_t i = 0; i < commands.size() && i < kShownCommands; ++i) {
+        const std::string line = commands[i].key + "=" + commands[i].arguments;
+        shell::say(scan, shell::format(text::kAutorunCommand, cut(line, kShownCharacters).c_str()));
+    }
+    if (commands.size() > kShownCommands) {
+        shell::say(scan, shell::format(text::kAutorunMoreCommands, commands.size() - kShownCommands));
     }
 }
 
@@ -143,6 +164,9 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     Launcher launcher;
     launcher.source = path;
     launcher.target = decoded(shortcut.target);
+    for (const readers::LinkText& target : shortcut.targets) {
+        launcher.targets.push_back(on_scanned_drive(scan, shortcut, decoded(target)));
+    }
     launcher.arguments = decoded(shortcut.arguments);
     launcher.base = base_folder(drive, decoded(shortcut.working_directory));
     std::string shown = launcher.target;
@@ -153,9 +177,19 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
 
 void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
                           std::set<std::string>& named) {
+    const char drive = scan.root[0];
+    std::set<std::string> looked;  // folded: a path is looked at once per drive
     for (const Launcher& launcher : launchers) {
-        for (const std::string& path : started_by(scan, launcher)) {
-            if (!named.insert(folded(path)).second) continue;
+        const std::vector<std::string> paths = paths_named(drive, launcher);
+        for (size_t i = 0; i < paths.size() && i < kLooksPerLauncher; ++i) {
+            if (looked.count(text::ascii_upper(paths[i])) != 0) continue;
+            if (looked.size() == kLooksPerDrive) {
+                shell::say(scan, shell::format(text::kStartedFilesNotLooked, kLooksPerDrive, scan.root.c_str()));
+                return;
+            }
+            looked.insert(text::ascii_upper(paths[i]));
+            const std::string path = started_file(scan, paths[i]);
+            if (path.empty() || !named.insert(folded(path)).second) continue;
             shell::say(scan, shell::format(text::kStartedFile, path.c_str(), launcher.source.c_str()));
         }
     }

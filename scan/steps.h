@@ -50,7 +50,8 @@ bool scan_drive(const DriveRoot& root);
 struct Launcher {
     std::string source;     // what holds it: "E:\autorun.inf", "E:\USB Drive.lnk"
     std::string key;        // autorun.inf's key ("open"); empty for a shortcut
-    std::string target;     // the program a shortcut starts; empty for autorun.inf
+    std::string target;     // the program a shortcut starts, as shown; empty for autorun.inf
+    std::vector<std::string> targets;  // every field of a shortcut that may name its target
     std::string arguments;  // a shortcut's arguments, or autorun.inf's whole command
     std::string base;       // the folder its relative names start from: the root, or
                             // the shortcut's working directory where that is on the drive

@@ -3,23 +3,12 @@
 #include "platform/files.h"
 #include "shell/names.h"
 #include "shell/output.h"
+#include "text/ascii.h"
 #include "text/messages.h"
 
 namespace shell {
 
 namespace {
-
-// True when an ASCII-case-insensitive prefix of text is prefix.
-bool starts_with_folded(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i], b = prefix[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 const RootFinal& root_final_of(DriveScan& scan) {
     RootFinal& root = scan.root_final;
@@ -46,7 +35,7 @@ Place where_entry_lies(DriveScan& scan, const std::string& path, std::string& be
     }
     std::string root_final = root.path;
     if (root_final.empty() || root_final.back() != '\\') root_final += '\\';
-    if (entry_final.size() <= root_final.size() || !starts_with_folded(entry_final, root_final)) {
+    if (entry_final.size() <= root_final.size() || !text::starts_with_folded(entry_final, root_final)) {
         return Place::kElsewhere;
     }
     below_root = entry_final.substr(root_final.size());

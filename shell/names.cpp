@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shell/output.h"
+#include "text/ascii.h"
 #include "text/unicode.h"
 
 namespace shell {
@@ -11,15 +12,7 @@ const char* const kExecutableExtensions[5] = {".com", ".bat", ".exe", ".bin", ".
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ascii_name(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool same_ascii_name(const std::string& a, const char* b) { return text::equal_folded(a, b); }
 
 // Names Windows opens as devices, in every folder: the device names, and the
 // serial and parallel ports 1 to 9, also written with superscript digits.
@@ -53,12 +46,8 @@ std::string executable_patterns(char drive, const std::string& folder) {
 }
 
 bool has_extension(const std::string& name, const char* ext) {
-    size_t length = std::strlen(ext);
-    if (name.size() < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (lower(name[name.size() - length + i]) != lower(ext[i])) return false;
-    }
-    return true;
+    const size_t length = std::strlen(ext);
+    return name.size() >= length && text::equal_folded(std::string_view(name).substr(name.size() - length), ext);
 }
 
 bool has_executable_extension(const std::string& name) {

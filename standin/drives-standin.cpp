@@ -67,7 +67,7 @@ Volume look_at_volume(char letter) {
     volume.readable = true;
     volume.listable = standin::folder_listable(drive.root);
     volume.has_serial = true;
-    volume.serial = static_cast<unsigned long>(st.st_ino & 0xFFFFFFFFu);
+    volume.serial = standin::volume_serial(drive.root, static_cast<unsigned long>(st.st_ino));
     return volume;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@ namespace platform {
 
 bool file_readable(const std::string& path) {
     standin::LookupScope scope;
+    standin::note_look(path);
     std::string linux_path;
     if (!standin::resolve_existing(path, linux_path)) return false;
     // fopen "r" fails on a folder under Windows, while Linux would open it.
@@ -26,13 +29,20 @@ bool file_readable(const std::string& path) {
 
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     standin::LookupScope scope;
+    standin::note_look(path);
     bytes.clear();
     std::string linux_path;
     if (!standin::resolve_existing(path, linux_path)) return FileRead::kFailed;
+    // Opened without following a link, then checked on what was opened: a
+    // regular file (O_NONBLOCK: a FIFO does not wait for a writer).
+    const int fd = open(linux_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::kFailed;
     struct stat st;
-    if (stat(linux_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FileRead::kFailed;
-    FILE* file = std::fopen(linux_path.c_str(), "rb");
-    if (file == nullptr) return FileRead::kFailed;
+    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        return FileRead::kFailed;
+    }
     std::string read(limit + 1, '\0');
     const size_t got = std::fread(&read[0], 1, read.size(), file);
     const bool failed = std::ferror(file) != 0;
@@ -46,6 +56,7 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
 
 bool folder_can_be_listed(const std::string& folder) {
     standin::LookupScope scope;
+    standin::note_look(folder);
     std::string linux_path;
     std::vector<standin::Entry> entries;
     return standin::resolve_existing(folder, linux_path) && standin::read_folder(linux_path, entries);
@@ -76,6 +87,7 @@ bool too_long_to_look_at(const std::string& path) {
 
 EntryInfo entry_info(const std::string& path) {
     standin::LookupScope scope;
+    standin::note_look(path);
     EntryInfo info;
     std::string linux_path;
     if (too_long_to_look_at(path) || !standin::resolve_existing(path, linux_path)) return info;
@@ -122,10 +134,14 @@ Presence look_at_entry(const std::string& path) {
 
 }  // namespace
 
-Presence look_for_entry(const std::string& path) { return pull_after_look(path, look_at_entry(path)); }
+Presence look_for_entry(const std::string& path) {
+    standin::note_look(path);
+    return pull_after_look(path, look_at_entry(path));
+}
 
 FinalPath final_path(const std::string& path, std::string& final) {
     standin::LookupScope scope;
+    standin::note_look(path);
     std::string linux_path;
     if (too_long_to_look_at(path) || !standin::resolve_existing(path, linux_path)) return FinalPath::kFailed;
     return standin::final_windows_path(linux_path, final) ? FinalPath::kFound : FinalPath::kFailed;

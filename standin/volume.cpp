@@ -255,6 +255,28 @@ bool pull_drive(char letter, bool swap) {
     return true;
 }
 
+void note_look(const std::string& win_path) {
+    const char* record = std::getenv("NODREL_STANDIN_LOOKS");
+    if (record == nullptr || *record == '\0') return;
+    if (FILE* file = std::fopen(record, "ab")) {
+        std::fprintf(file, "%s\n", win_path.c_str());
+        std::fclose(file);
+    }
+}
+
+unsigned long volume_serial(const std::string& linux_root, unsigned long inode) {
+    char digits[17] = {};
+    if (FILE* file = std::fopen((linux_root + "/.windows-serial").c_str(), "rb")) {
+        const size_t got = std::fread(digits, 1, sizeof digits - 1, file);
+        std::fclose(file);
+        digits[got] = '\0';
+        char* end = nullptr;
+        const unsigned long serial = std::strtoul(digits, &end, 16);
+        if (end != digits) return serial & 0xFFFFFFFFu;
+    }
+    return inode & 0xFFFFFFFFu;
+}
+
 unsigned parse_dosattrib(const std::string& text) {
     size_t begin = text.find_first_not_of("\" \t");
     if (begin == std::string::npos) return 0;

@@ -31,6 +31,16 @@ bool find_drive(char letter, Drive& drive);
 // already aside, or cannot be moved.
 bool pull_drive(char letter, bool swap);
 
+// For tests that check where the program looks: when NODREL_STANDIN_LOOKS
+// names a file, each Windows path that the program's own looks are given
+// (entry_info, look_for_entry, final_path, read_file, file_readable,
+// folder_can_be_listed) is appended to it, one per line.
+void note_look(const std::string& win_path);
+
+// The volume serial number of a drive's folder: the hex digits of a
+// ".windows-serial" file in it, as Wine reads them, else the folder's inode.
+unsigned long volume_serial(const std::string& linux_root, unsigned long inode);
+
 // DOS attribute bits, as GetFileAttributesW reports them.
 using platform::kAttrArchive;
 using platform::kAttrDirectory;

@@ -20,7 +20,9 @@ Scenario file fields:
                 Wine a folder of the prefix's drive_c that the run owns).
                 An entry is "path" or "path [attrs]", a folder ends in "/", or {"path": ..., "attrs": ...,
                 "content": ...}, or a symlink {"path": ..., "link": "<place>:<relative path>", "attrs": ...}.
-                A file's content is text ("content", UTF-8; default "x"), or bytes: "content_hex" (hex digits),
+                A file's content is text ("content", UTF-8; default "x"; or "content_pieces", a list of [text,
+                times]: each text that many times, "{n}" in it the count from 1, all joined), or bytes: "content_hex"
+                (hex digits),
                 "content_utf16" (text as UTF-16LE after its byte-order mark), "shortcut" (a shell link that
                 tests/shortcut_writer.py makes from the layout given; every well-formed one is also read by
                 Debian's lnkinfo, which must agree with the target line the scenario expects for it), or
@@ -90,6 +92,9 @@ Scenario file fields:
                 right after the program's look at that file to learn whether its del removed it.
   not_started_at a Windows path, natively only: the start of cmd.exe whose command line names it in double quotes
                 cannot be made (the stand-in fails it with error 1450, as CreateProcessW may); nothing of it runs.
+  no_look_below a Windows path ("E:\\d") of a link on a drive: the program must look at nothing through it. Natively
+                no path the stand-in's looks were given (NODREL_STANDIN_LOOKS) lies below it; under Wine nothing in
+                the folder the link points to is opened or read (inotify).
   stuck_work_file {"name": "file.txt", "after_start": N}: once the N-th start of cmd.exe has ended (counted from 1,
                 "echo %SYSTEMDRIVE%" included), the file of that name in the working folder is made read-only
                 (made first where missing), so that it cannot be deleted, as a scanner holding it would keep it
@@ -147,8 +152,8 @@ def interpreter_time_limit():
 
 def shell_shortcut_layout(fields):
     """The writer's layout of what IShellLinkW saves for a local target: an ID list, LinkInfo's local path, and
-    the working directory and arguments where given."""
-    layout = {"id_list_path": fields["target"], "local_base_path": fields["target"]}
+    the working directory and arguments where given, each string's count with its terminating NUL."""
+    layout = {"id_list_path": fields["target"], "local_base_path": fields["target"], "strings_with_nul": True}
     for key in ("arguments", "working_dir"):
         if key in fields:
             layout[key] = fields[key]
@@ -157,13 +162,17 @@ def shell_shortcut_layout(fields):
 
 def file_content(raw):
     """The bytes of a file entry given as a dict."""
-    kinds = [k for k in ("content", "content_hex", "content_utf16", "shortcut", "shell_shortcut") if k in raw]
+    kinds = [k for k in ("content", "content_hex", "content_utf16", "content_pieces", "shortcut", "shell_shortcut")
+             if k in raw]
     if len(kinds) > 1:
         raise ValueError(f"entry {raw['path']!r}: give one of {kinds}")
     if "content_hex" in raw:
         return bytes.fromhex(raw["content_hex"])
     if "content_utf16" in raw:
         return b"\xff\xfe" + raw["content_utf16"].encode("utf-16-le")
+    if "content_pieces" in raw:
+        return "".join(text.replace("{n}", str(n)) for text, times in raw["content_pieces"]
+                       for n in range(1, times + 1)).encode("utf-8")
     if "shortcut" in raw or "shell_shortcut" in raw:
         from shortcut_writer import shortcut_bytes
         return shortcut_bytes(raw.get("shortcut") or shell_shortcut_layout(raw["shell_shortcut"]))
@@ -398,6 +407,11 @@ def drive_entry(letter, kind, folder):
     return "%s=%s" % (letter, kind) if kind.startswith("subst:") else "%s=%s:%s" % (letter, kind, folder)
 
 
+def looks_record(transcript):
+    """The stand-in's record of looks, beside the transcript."""
+    return os.path.join(os.path.dirname(transcript), "looks.txt")
+
+
 def stuck_after(scn):
     """The scenario's stuck_work_file as "<n>:<name>", as the stand-in and the logging cmd.exe take it."""
     stuck = scn["stuck_work_file"]
@@ -449,6 +463,8 @@ class NativeExecutor:
             env["NODREL_STANDIN_NOT_STARTED_AT"] = scn["not_started_at"]
         if "stuck_work_file" in scn:
             env["NODREL_STANDIN_STUCK_AFTER"] = stuck_after(scn)
+        if "no_look_below" in scn:
+            env["NODREL_STANDIN_LOOKS"] = looks_record(transcript)
         timeout = RUN_TIMEOUT
         if "hangs_at" in scn:
             env["NODREL_STANDIN_HANGS_AT"] = scn["hangs_at"]
@@ -566,6 +582,54 @@ def locked_folder(key, workdir, drives):
     if len(key) > 3 and key[1:3] == ":\\":
         return os.path.join(drives[key[0]][1], *key[3:].split("\\"))
     return drives[key][1]
+
+
+class OpenWatch:
+    """inotify on one folder: what in it was opened or read (its own name "" for the folder itself)."""
+    IN_ACCESS, IN_OPEN, IN_NONBLOCK, IN_CLOEXEC = 0x1, 0x20, 0o4000, 0o2000000
+
+    def __init__(self, folder):
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_OPEN | self.IN_ACCESS) < 0:
+            raise OSError(ctypes.get_errno(), "inotify on %s" % folder)
+
+    def opened(self):
+        """The names opened or read since the watch began; the watch ends."""
+        names = set()
+        data = b""
+        try:
+            while True:
+                data += os.read(self.fd, 65536)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(self.fd)
+        at = 0
+        while at + 16 <= len(data):
+            length = int.from_bytes(data[at + 12:at + 16], "little")
+            names.add(data[at + 16:at + 16 + length].rstrip(b"\0").decode("utf-8", errors="replace"))
+            at += 16 + length
+        return names
+
+
+def link_host_target(scn, places, links):
+    """The host folder that the scenario's no_look_below link points to."""
+    path = scn["no_look_below"]
+    host = os.path.join(places[path[0]], *path[3:].split("\\"))
+    if host not in links:
+        raise ValueError("no_look_below %r names no link of the tree" % path)
+    return links[host]
+
+
+def looks_below(record, path):
+    """The paths in the stand-in's record of looks that lie below path (case aside)."""
+    if not os.path.exists(record):
+        return []
+    prefix = path.upper().rstrip("\\") + "\\"
+    with open(record, encoding="utf-8", errors="surrogateescape") as f:
+        return [line for line in f.read().split("\n") if line.upper().startswith(prefix)]
 
 
 class Skip(Exception):
@@ -742,7 +806,9 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
         for folder in locked:
             if subprocess.run(["chattr", "+i", folder], stderr=subprocess.DEVNULL).returncode != 0:
                 raise Skip("cannot set the immutable flag on a folder here (needs root on ext4)")
+        watch = OpenWatch(link_host_target(scn, places, links)) if "no_look_below" in scn else None
         stdout, commands, status, stderr = executor.run(scn, drives, workdir, transcript, mode, canary)
+        opened_through_link = watch.opened() if watch is not None else set()
     finally:
         pulled = pulled_drive(scn)
         for folder in locked:
@@ -754,6 +820,12 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
 
     want_status = scn.get("status", 0)
     problems = [] if status == want_status else ["the program exited with status %r, not %r" % (status, want_status)]
+    if opened_through_link:
+        problems.append("through the link %s the run opened %s" % (scn["no_look_below"], sorted(opened_through_link)))
+    if "no_look_below" in scn and mode is None:
+        below = looks_below(looks_record(transcript), scn["no_look_below"])
+        if below:
+            problems.append("the stand-in was asked to look below the link %s: %s" % (scn["no_look_below"], below))
     if scn.get("no_scan"):
         return problems + check_no_scan(scn, stdout, stderr, commands, executor.newline) + \
             check_files(scn, tree, drives, places)

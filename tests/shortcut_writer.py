@@ -12,6 +12,9 @@ optional:
                            drive and one file entry per name
   relative_path, working_dir, arguments, name (the description)
   unicode                  StringData in UTF-16 (default True), else ANSI
+  strings_with_nul         each StringData count takes in a terminating NUL, written after the text, as the
+                           system's shell (IShellLinkW) saves them (default False)
+  volume_serial            LinkInfo's VolumeID serial number (default 0x12345678)
 
 and malformations:
 
@@ -116,7 +119,7 @@ def link_info(layout):
     base_text = layout.get("local_base_path", layout.get("local_base_path_unicode", ""))
     suffix_text = layout.get("common_path_suffix", "")
     header_size = 0x24 if with_unicode else 0x1C
-    volume_id = struct.pack("<IIII", 0x11, 3, 0x12345678, 0x10) + b"\0"
+    volume_id = struct.pack("<IIII", 0x11, 3, layout.get("volume_serial", 0x12345678), 0x10) + b"\0"
     parts = [volume_id]
     offset = header_size
     volume_offset = offset
@@ -148,8 +151,10 @@ def link_info(layout):
     return header + b"".join(parts)
 
 
-def string_data(text, unicode):
+def string_data(text, unicode, with_nul=False):
     data = utf16(text) if unicode else ansi(text)
+    if with_nul:
+        data += b"\0\0" if unicode else b"\0"
     count = len(data) // 2 if unicode else len(data)
     return struct.pack("<H", count) + data
 
@@ -178,7 +183,7 @@ def shortcut_bytes(layout):
         if key in layout:
             flags |= flag
             strings.append(len(body))
-            body += string_data(layout[key], unicode)
+            body += string_data(layout[key], unicode, layout.get("strings_with_nul", False))
     if "target_env" in layout:
         flags |= HAS_EXP_STRING
         body += environment_block(layout["target_env"])

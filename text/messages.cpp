@@ -28,7 +28,8 @@ const char* const kStep1Heading = "步驟 1: 掃描 autorun.inf:";
 const char* const kUnreadableAutorun =
     "發現無法讀取的 autorun.inf，它沒有威脅性，並且可能是由特定防毒工具所建立的。";
 const char* const kAutorunKept = "%s 沒有隱藏，已保留。";
-const char* const kAutorunCommand = "  執行命令: %s=%s";
+const char* const kAutorunCommand = "  執行命令: %s";
+const char* const kAutorunMoreCommands = "  另有 %zu 個命令未列出。";
 const char* const kContentUnreadable = "  無法讀取 %s 的內容，請自行檢查。";
 const char* const kStep2Heading = "步驟 2: 掃描隱藏執行檔:";
 const char* const kStep3Heading = "步驟 3: 掃描任何位於隱藏目錄中的執行檔:";
@@ -41,6 +42,8 @@ const char* const kRemovalUnknown = "%s 無法確認是否已移除，請自行�
 const char* const kFound = "找到 %s";
 const char* const kShortcutTarget = "  目標: %s";
 const char* const kStartedFile = "找到 %s（%s 會執行它）";
+const char* const kStartedFilesNotLooked =
+    "捷徑與 autorun.inf 指向的檔案太多，只檢查了前 %zu 個，%s 上其餘的檔案請自行檢查。";
 const char* const kWarning1 = "警告: 找到可疑執行檔";
 const char* const kWarning2 = "由於這些檔案不完全符合特徵判斷，因此並未自動刪除";
 const char* const kWarning3 = "但您應主動確認上述檔案是否具危險性後再使用該磁碟。";

@@ -25,7 +25,8 @@ extern const char* const kNoMedium;          // %s drive root
 extern const char* const kStep1Heading;
 extern const char* const kUnreadableAutorun;
 extern const char* const kAutorunKept;       // %s path
-extern const char* const kAutorunCommand;    // %s key, %s value
+extern const char* const kAutorunCommand;    // %s key=value
+extern const char* const kAutorunMoreCommands;  // %zu commands not shown
 extern const char* const kContentUnreadable;  // %s path
 extern const char* const kStep2Heading;
 extern const char* const kStep3Heading;
@@ -38,6 +39,7 @@ extern const char* const kRemovalUnknown;    // %s path
 extern const char* const kFound;             // %s path
 extern const char* const kShortcutTarget;    // %s target and arguments
 extern const char* const kStartedFile;       // %s path, %s what starts it
+extern const char* const kStartedFilesNotLooked;  // %zu looks made, %s drive root
 extern const char* const kWarning1;
 extern const char* const kWarning2;
 extern const char* const kWarning3;

@@ -11,6 +11,8 @@
 #include "readers/autorun_inf.h"
 #include "readers/launch.h"
 #include "readers/shortcut.h"
+#include "text/ascii.h"
+#include "text/unicode.h"
 
 namespace fuzz_checks {
 
@@ -21,15 +23,14 @@ inline void require(bool ok, const char* what) {
     }
 }
 
-inline bool folded_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+inline bool folded_equal(std::string_view a, std::string_view b) { return text::equal_folded(a, b); }
+
+// The ANSI code page of the runs: each byte its own code point, as Latin-1,
+// so that every byte value reaches the parser as a character of its own.
+inline std::string latin1_to_utf8(const std::string& bytes) {
+    std::u16string units(bytes.begin(), bytes.end());
+    for (size_t i = 0; i < bytes.size(); ++i) units[i] = static_cast<unsigned char>(bytes[i]);
+    return text::utf16_to_utf8(units);
 }
 
 // Returns whether the input parsed.
@@ -43,14 +44,26 @@ inline bool check_shortcut(std::string_view bytes) {
     // in UTF-8, the ID list's path adds a separator per item of 3 bytes or more.
     require(link.arguments.text.size() <= bytes.size() * 3 / 2, "arguments longer than the input allows");
     require(link.target.text.size() <= bytes.size() * 3 / 2 + 4, "target longer than the input allows");
+    // Strings end at their first NUL; every target field is one of the input's.
+    for (const readers::LinkText* text : {&link.target, &link.arguments, &link.working_directory}) {
+        require(text->text.find('\0') == std::string::npos, "a string holds a NUL");
+    }
+    require(link.targets.size() <= 7, "more target fields than a shortcut has");
+    for (const readers::LinkText& target : link.targets) {
+        require(!target.text.empty() && target.text.find('\0') == std::string::npos, "an empty target field, or a NUL");
+        require(target.text.size() <= bytes.size() * 3 / 2 + 4, "a target field longer than the input allows");
+    }
+    require(link.target.text.empty() || !link.targets.empty(), "a shown target that is no target field");
     return link.parsed;
 }
 
 // Returns the number of commands.
 inline size_t check_autorun(std::string_view bytes) {
-    const readers::AutorunInf inf = readers::read_autorun_inf(bytes);
+    const readers::AutorunInf inf = readers::read_autorun_inf(bytes, latin1_to_utf8);
     for (size_t i = 0; i < inf.commands.size(); ++i) {
         const std::string& key = inf.commands[i].key;
+        require(key.find('\0') == std::string::npos && inf.commands[i].value.find('\0') == std::string::npos,
+                "a key or value holds a NUL");
         const bool known = folded_equal(key, "open") || folded_equal(key, "shellexecute") ||
                            (key.size() > 14 && folded_equal(std::string_view(key).substr(0, 6), "shell\\") &&
                             folded_equal(std::string_view(key).substr(key.size() - 8), "\\command"));

@@ -75,6 +75,15 @@ std::vector<std::string> shortcut_seeds() {
     everything.working_dir = "E:\\sub";
     everything.arguments = "x";
     seeds.push_back(unit_test::build_link(everything).bytes);
+
+    LinkLayout shell_saved;  // counts with their NUL; the stick under another letter
+    shell_saved.local_base = "F:\\payload.tmp";
+    shell_saved.volume_serial = 0x45000000;
+    shell_saved.id_path = std::vector<std::string>{"E:", "~$x.tmp"};
+    shell_saved.arguments = "x.dll,Start \"C:\\windows\\notepad.exe\" ~bk.tmp";
+    shell_saved.working_dir = "E:\\";
+    shell_saved.strings_with_nul = true;
+    seeds.push_back(unit_test::build_link(shell_saved).bytes);
     return seeds;
 }
 

@@ -23,6 +23,8 @@ struct LinkLayout {
     bool id_long_names = true;  // each file entry has its 0xBEEF0004 block
     std::optional<std::string> name, relative_path, working_dir, arguments;  // UTF-8, or ANSI bytes
     bool unicode = true;
+    bool strings_with_nul = false;  // each string's count takes in a terminating NUL, as the shell saves it
+    uint32_t volume_serial = 0x12345678;  // LinkInfo's VolumeID
     uint32_t extra_flags = 0;  // more LinkFlags
     std::string extra_before = "";  // raw ExtraData blocks before the environment block
 };
@@ -155,7 +157,7 @@ inline BuiltLink build_link(const LinkLayout& layout) {
         std::string volume;
         put32(volume, 0x11);
         put32(volume, 3);
-        put32(volume, 0x12345678);
+        put32(volume, layout.volume_serial);
         put32(volume, 0x10);
         volume += '\0';
         const uint32_t volume_at = header;
@@ -194,13 +196,14 @@ inline BuiltLink build_link(const LinkLayout& layout) {
         if (!str.text->has_value()) continue;
         flags |= str.flag;
         out.last_string = s.size();
+        const std::string nul = layout.strings_with_nul ? std::string(layout.unicode ? 2 : 1, '\0') : "";
         if (layout.unicode) {
-            const std::string data = utf16le(**str.text);
+            const std::string data = utf16le(**str.text) + nul;
             put16(s, static_cast<uint32_t>(data.size() / 2));
             s += data;
         } else {
-            put16(s, static_cast<uint32_t>((*str.text)->size()));
-            s += **str.text;
+            put16(s, static_cast<uint32_t>((*str.text)->size() + nul.size()));
+            s += **str.text + nul;
         }
     }
     out.extra = s.size();

@@ -145,6 +145,125 @@ TEST(Shortcut, TargetAndArguments) {
     }
 }
 
+// Every string ends at its first NUL, as Windows hands it on: the shell
+// counts the terminating NUL in, and a NUL inside a string ends it there.
+TEST(Shortcut, StringsEndAtTheirFirstNul) {
+    struct Case {
+        const char* what;
+        std::function<void(LinkLayout&)> make;
+        std::string arguments;
+        std::string working_directory;
+    } cases[] = {
+        {"counts with the NUL, as the shell saves",
+         [](LinkLayout& s) {
+             s.strings_with_nul = true;
+             s.arguments = "a1.tmp a2.tmp a3.dat";
+             s.working_dir = "E:\\";
+         },
+         "a1.tmp a2.tmp a3.dat", "E:\\"},
+        {"the same in ANSI",
+         [](LinkLayout& s) {
+             s.strings_with_nul = true;
+             s.unicode = false;
+             s.arguments = "x.dll,Start ~bk.tmp";
+         },
+         "x.dll,Start ~bk.tmp", ""},
+        {"a NUL inside ends the string",
+         [](LinkLayout& s) {
+             s.arguments = std::string("~bk.tmp\0hidden.tmp", 18);
+             s.working_dir = std::string("E:\\\0C:\\", 6);
+         },
+         "~bk.tmp", "E:\\"},
+        {"a NUL first leaves nothing", [](LinkLayout& s) { s.arguments = std::string("\0x.exe", 6); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        LinkLayout layout;
+        layout.local_base = "C:\\Windows\\notepad.exe";
+        c.make(layout);
+        const readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
+        ASSERT_TRUE(link.parsed) << c.what;
+        EXPECT_EQ(link.arguments.text, c.arguments) << c.what;
+        EXPECT_EQ(link.working_directory.text, c.working_directory) << c.what;
+    }
+}
+
+// Every field that may name the target is returned, each once, whichever
+// one the Properties dialog shows.
+TEST(Shortcut, EveryTargetField) {
+    using readers::LinkText;
+    struct Case {
+        const char* what;
+        std::function<void(LinkLayout&)> make;
+        std::vector<LinkText> targets;
+    } cases[] = {
+        {"every source, in order", [](LinkLayout& s) { s = every_source(); },
+         {{"%windir%\\env.exe", false}, {"%windir%\\env.exe", true}, {"C:\\local.exe", true},
+          {"C:\\idlist.exe", false}, {"C:\\IDLIST.EXE", true}, {".\\relative.exe", false}}},
+        {"LinkInfo and ID list disagreeing",
+         [](LinkLayout& s) {
+             s.local_base = "C:\\Windows\\explorer.exe";
+             s.id_path = std::vector<std::string>{"E:", "~$x.tmp"};
+         },
+         {{"C:\\Windows\\explorer.exe", true}, {"E:\\~$x.tmp", false}, {"E:\\~$X.TMP", true}}},
+        {"LinkInfo in Unicode and in ANSI, with the suffix",
+         [](LinkLayout& s) {
+             s.local_base = "E:\\a";
+             s.local_base_unicode = "E:\\\xE8\xB3\x87";  // 資
+             s.suffix = "x.exe";
+         },
+         {{"E:\\\xE8\xB3\x87\\x.exe", false}, {"E:\\a\\x.exe", true}}},
+        {"no LinkInfo with ForceNoLinkInfo",
+         [](LinkLayout& s) {
+             s.local_base = "C:\\local.exe";
+             s.relative_path = "x.exe";
+             s.extra_flags = 0x100;
+         },
+         {{"x.exe", false}}},
+    };
+    for (const Case& c : cases) {
+        LinkLayout layout;
+        c.make(layout);
+        const readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
+        ASSERT_TRUE(link.parsed) << c.what;
+        ASSERT_EQ(link.targets.size(), c.targets.size()) << c.what;
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            EXPECT_EQ(link.targets[i].text, c.targets[i].text) << c.what << " #" << i;
+            EXPECT_EQ(link.targets[i].ansi, c.targets[i].ansi) << c.what << " #" << i;
+        }
+    }
+}
+
+// LinkInfo's VolumeID gives the serial number of the target's volume; a
+// shortcut without LinkInfo, or one that Windows ignores, gives none.
+TEST(Shortcut, VolumeSerialNumber) {
+    LinkLayout layout;
+    layout.local_base = "F:\\payload.tmp";
+    layout.volume_serial = 0xCAFEF00D;
+    readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
+    EXPECT_TRUE(link.has_volume_serial);
+    EXPECT_EQ(link.volume_serial, 0xCAFEF00Du);
+
+    layout.extra_flags = 0x100;  // ForceNoLinkInfo
+    link = readers::read_shortcut(build_link(layout).bytes);
+    EXPECT_TRUE(link.parsed);
+    EXPECT_FALSE(link.has_volume_serial);
+
+    LinkLayout no_link_info;
+    no_link_info.relative_path = "payload.tmp";
+    EXPECT_FALSE(readers::read_shortcut(build_link(no_link_info).bytes).has_volume_serial);
+
+    // A VolumeID whose size runs past LinkInfo: the path stands, without a serial.
+    layout = LinkLayout{};
+    layout.local_base = "F:\\payload.tmp";
+    BuiltLink built = build_link(layout);
+    const size_t volume = built.link_info + 0x1C;
+    unit_test::set32(built.bytes, volume, 0xFFFF);
+    link = readers::read_shortcut(built.bytes);
+    EXPECT_TRUE(link.parsed);
+    EXPECT_FALSE(link.has_volume_serial);
+    EXPECT_EQ(link.target.text, "F:\\payload.tmp");
+}
+
 TEST(Shortcut, WorkingDirectory) {
     LinkLayout layout = every_source();
     layout.working_dir = "E:\\\xE8\xB3\x87";
@@ -167,6 +286,8 @@ TEST(Shortcut, EnvironmentBlockNeedsItsFlag) {
     const readers::Shortcut link = readers::read_shortcut(built.bytes);
     EXPECT_TRUE(link.parsed);
     EXPECT_EQ(link.target.text, "C:\\local.exe");
+    ASSERT_FALSE(link.targets.empty());
+    EXPECT_EQ(link.targets[0].text, "C:\\local.exe") << "nor is it one of the target fields";
 }
 
 // An ID list whose root is not My Computer (a network place, a control
