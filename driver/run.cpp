@@ -42,14 +42,16 @@ bool should_scan(const char* root, unsigned drive_type, const SystemDrives& syst
 Request read_arguments(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return Request::kScan;
     const std::string& first = arguments[0];
-    if (arguments.size() == 1 && (first == "/?" || first == "-h" || first == "--help")) return Request::kUsage;
+    if (arguments.size() != 1) return Request::kUnknown;
+    if (first == "/?" || first == "-h" || first == "--help") return Request::kUsage;
+    if (text::equal_folded(first, "/repair")) return Request::kRepair;
     return Request::kUnknown;
 }
 
 namespace {
 
 void write_usage(std::FILE* stream) {
-    for (const char* line : {text::kUsage1, text::kUsage2, text::kUsage3, text::kUsage4}) {
+    for (const char* line : {text::kUsage1, text::kUsage2, text::kUsage3, text::kUsageRepair, text::kUsage4}) {
         shell::write_line(stream, line);
     }
     std::fflush(stream);
@@ -62,7 +64,7 @@ int run(const std::vector<std::string>& arguments) {
     // drive without its medium: a look at it simply fails.
     platform::fail_critical_errors_quietly();
     const Request request = read_arguments(arguments);
-    if (request != Request::kScan) {
+    if (request != Request::kScan && request != Request::kRepair) {
         write_usage(request == Request::kUsage ? stdout : stderr);
         return request == Request::kUsage ? 0 : 2;
     }
@@ -79,6 +81,7 @@ int run(const std::vector<std::string>& arguments) {
     // A result beyond the buffer is the size it would have needed: nothing was written.
     if (length >= static_cast<int>(sizeof drive_list)) length = 0;
     bool scanned = false;
+    bool repair_would_help = false;
     for (int position = 0; position + 3 <= length; position += 4) {
         scan::DriveRoot root;
         std::memcpy(root.text, drive_list + position, 4);
@@ -86,8 +89,11 @@ int run(const std::vector<std::string>& arguments) {
         // A SUBST drive is another name of a folder that is scanned, or not, under its own letter.
         if (is_subst_target(platform::query_dos_device(root.text[0]))) continue;
         // A drive without its medium counts as not scanned.
-        if (scan::scan_drive(root)) scanned = true;
+        const scan::DriveResult result = scan::scan_drive(root, request == Request::kRepair);
+        scanned = scanned || result.scanned;
+        repair_would_help = repair_would_help || result.repair_would_help;
     }
+    if (repair_would_help) shell::say(text::kRepairHint);
     shell::say(scanned ? text::kScanFinished : text::kNoDriveFound);
     shell::run_with_user_input("PAUSE");
     return 0;

@@ -32,9 +32,10 @@ bool is_subst_target(const std::string& dos_device);
 // True for removable and fixed drives other than A: and the system drives.
 bool should_scan(const char* root, unsigned drive_type, const SystemDrives& system);
 
-// What the arguments ask for. The program takes none: "/?", "-h" and
-// "--help" ask for its usage; anything else is an argument it does not know.
-enum class Request { kScan, kUsage, kUnknown };
+// What the arguments ask for. None: the scan; "/repair" (any case): the scan
+// and the repair of what is proven to be a worm's; "/?", "-h" and "--help":
+// the usage; anything else is an argument the program does not know.
+enum class Request { kScan, kRepair, kUsage, kUnknown };
 Request read_arguments(const std::vector<std::string>& arguments);
 
 // The whole run; returns the exit status: 0, or 2 for an argument the program

@@ -58,39 +58,63 @@ FinalPath final_path(const std::string& path, std::string& final) {
     return FinalPath::kFound;
 }
 
-FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
-    bytes.clear();
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it points to.
+namespace {
+
+// Opens a file for reading without following it (FILE_FLAG_OPEN_REPARSE_POINT
+// opens a link itself, never what it points to), and keeps it only when the
+// handle is a file on a disk: no folder, link or device.
+HANDLE open_regular_file(const std::string& path) {
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FileRead::kFailed;
+    if (file == INVALID_HANDLE_VALUE) return file;
     BY_HANDLE_FILE_INFORMATION info;
     const bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
                          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    if (!regular) {
-        CloseHandle(file);
-        return FileRead::kFailed;
-    }
-    // One byte more than the limit tells a file that is too large, whatever its size says.
-    std::string read(limit + 1, '\0');
-    size_t got = 0;
-    bool failed = false;
-    while (got < read.size()) {
+    if (regular) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Reads up to size bytes into buffer; false on a read error.
+bool read_up_to(HANDLE file, std::string& buffer, size_t& got) {
+    got = 0;
+    while (got < buffer.size()) {
         DWORD chunk = 0;
-        const DWORD wanted = static_cast<DWORD>(read.size() - got < 65536 ? read.size() - got : 65536);
-        if (!ReadFile(file, &read[got], wanted, &chunk, nullptr)) {
-            failed = true;
-            break;
-        }
+        const DWORD wanted = static_cast<DWORD>(buffer.size() - got < 65536 ? buffer.size() - got : 65536);
+        if (!ReadFile(file, &buffer[got], wanted, &chunk, nullptr)) return false;
         if (chunk == 0) break;
         got += chunk;
     }
+    return true;
+}
+
+}  // namespace
+
+FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
+    bytes.clear();
+    HANDLE file = open_regular_file(path);
+    if (file == INVALID_HANDLE_VALUE) return FileRead::kFailed;
+    // One byte more than the limit tells a file that is too large, whatever its size says.
+    std::string read(limit + 1, '\0');
+    size_t got = 0;
+    const bool ok = read_up_to(file, read, got);
     CloseHandle(file);
-    if (failed) return FileRead::kFailed;
+    if (!ok) return FileRead::kFailed;
     if (got > limit) return FileRead::kTooLarge;
     read.resize(got);
     bytes.swap(read);
     return FileRead::kRead;
+}
+
+bool read_file_start(const std::string& path, size_t count, std::string& bytes) {
+    bytes.assign(count, '\0');
+    HANDLE file = open_regular_file(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    size_t got = 0;
+    const bool ok = read_up_to(file, bytes, got);
+    CloseHandle(file);
+    bytes.resize(ok ? got : 0);
+    return ok;
 }
 
 bool folder_can_be_listed(const std::string& folder) {

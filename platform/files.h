@@ -53,6 +53,10 @@ enum class FileRead {
 };
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 
+// Reads the first count bytes of a file (fewer when it is shorter), opened
+// and checked as read_file does. False when it could not be opened or read.
+bool read_file_start(const std::string& path, size_t count, std::string& bytes);
+
 // True when the folder's entries can be read: FindFirstFileW on "<folder>\*"
 // answers, with an entry ("." and ".." count) or with "no such file". False
 // when the folder refuses (access denied, a device error): an empty listing

@@ -1,5 +1,6 @@
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "scan/steps.h"
 #include "shell/command.h"
@@ -16,8 +17,9 @@ void queue_root_program_listing(shell::DriveScan& scan) {
                          kCompareList);
 }
 
-void remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden) {
+std::vector<std::string> remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden) {
     const char drive = scan.root[0];
+    std::vector<std::string> condemned;
     shell::say(scan, text::kStep4Heading);
     // The hidden folders the previous step listed; none if its list was unreadable.
     if (!hidden.folders.empty()) {
@@ -42,10 +44,12 @@ void remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hi
             }
             if (shell::accept_entry(scan, lookalike, path, shell::Kind::kFile, shell::Visibility::kAny)) {
                 shell::remove_entry(scan, "/f", path);
+                condemned.push_back(folder);
             }
         }
     }
     shell::delete_work_file(scan, kCompareList);
+    return condemned;
 }
 
 }  // namespace scan

@@ -1,5 +1,7 @@
 #include "scan/launchers.h"
 
+#include <map>
+
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "readers/autorun_inf.h"
@@ -89,18 +91,25 @@ std::string started_file(shell::DriveScan& scan, const std::string& path) {
     return shell::long_path(scan, path);
 }
 
+// A path on the drive that a launcher names, and whether a field of its
+// target names it.
+struct Named {
+    std::string path;
+    bool by_target;
+};
+
 // The paths on the drive a launcher names, each once (case aside), in order:
 // each field of its target, then each token of its arguments. Resolving is
 // text alone; the looks come later.
-std::vector<std::string> paths_named(char drive, const Launcher& launcher) {
-    std::vector<std::string> tokens = launcher.targets;
-    for (const std::string& token : readers::path_tokens(launcher.arguments)) tokens.push_back(token);
-    std::vector<std::string> paths;
+std::vector<Named> paths_named(char drive, const Launcher& launcher) {
+    std::vector<Named> paths;
     std::set<std::string> seen;
-    for (const std::string& token : tokens) {
+    auto add = [&](const std::string& token, bool by_target) {
         const std::string path = readers::resolve_on_drive(drive, launcher.base, token);
-        if (!path.empty() && seen.insert(text::ascii_upper(path)).second) paths.push_back(path);
-    }
+        if (!path.empty() && seen.insert(text::ascii_upper(path)).second) paths.push_back({path, by_target});
+    };
+    for (const std::string& target : launcher.targets) add(target, true);
+    for (const std::string& token : readers::path_tokens(launcher.arguments)) add(token, false);
     return paths;
 }
 
@@ -175,24 +184,30 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     launchers.push_back(launcher);
 }
 
-void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
-                          std::set<std::string>& named) {
+std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
+                                          std::set<std::string>& named) {
     const char drive = scan.root[0];
-    std::set<std::string> looked;  // folded: a path is looked at once per drive
-    for (const Launcher& launcher : launchers) {
-        const std::vector<std::string> paths = paths_named(drive, launcher);
+    std::vector<Started> started;
+    std::map<std::string, std::string> looked;  // folded path: what its one look found
+    for (size_t index = 0; index < launchers.size(); ++index) {
+        const std::vector<Named> paths = paths_named(drive, launchers[index]);
         for (size_t i = 0; i < paths.size() && i < kLooksPerLauncher; ++i) {
-            if (looked.count(text::ascii_upper(paths[i])) != 0) continue;
-            if (looked.size() == kLooksPerDrive) {
-                shell::say(scan, shell::format(text::kStartedFilesNotLooked, kLooksPerDrive, scan.root.c_str()));
-                return;
+            auto seen = looked.find(text::ascii_upper(paths[i].path));
+            if (seen == looked.end()) {
+                if (looked.size() == kLooksPerDrive) {
+                    shell::say(scan, shell::format(text::kStartedFilesNotLooked, kLooksPerDrive, scan.root.c_str()));
+                    return started;
+                }
+                seen = looked.emplace(text::ascii_upper(paths[i].path), started_file(scan, paths[i].path)).first;
             }
-            looked.insert(text::ascii_upper(paths[i]));
-            const std::string path = started_file(scan, paths[i]);
-            if (path.empty() || !named.insert(folded(path)).second) continue;
-            shell::say(scan, shell::format(text::kStartedFile, path.c_str(), launcher.source.c_str()));
+            const std::string& path = seen->second;
+            if (path.empty()) continue;
+            started.push_back({index, path, paths[i].by_target});
+            if (!named.insert(folded(path)).second) continue;
+            shell::say(scan, shell::format(text::kStartedFile, path.c_str(), launchers[index].source.c_str()));
         }
     }
+    return started;
 }
 
 }  // namespace scan

@@ -28,8 +28,10 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
 
 // Says "found" for each file on the drive that a launcher starts and that is
 // hidden or system, or lies in a hidden or system folder; once each, and not
-// for the paths in `named` (case aside), which it adds to.
-void report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers, std::set<std::string>& named);
+// for the paths in `named` (case aside), which it adds to. Returns every such
+// file of every launcher, those named before included.
+std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
+                                          std::set<std::string>& named);
 
 // The text a "found" path is kept under in `named`: ASCII letters in upper case.
 std::string folded(const std::string& path);

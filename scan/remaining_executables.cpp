@@ -45,19 +45,25 @@ bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".
 
 }  // namespace
 
-void report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun) {
+RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun,
+                                             bool repair) {
     const char drive = scan.root[0];
+    RemainingReport report;
     shell::say(scan, text::kStep5Heading);
-    // All three listings go in one start: nothing is deleted between them.
+    // All the listings go in one start: nothing is deleted between them.
     shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
     shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
     shell::queue_listing(scan, "dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
                          kHiddenProgramList);
+    if (repair) {
+        shell::queue_listing(scan, shell::format("dir /ah-d /b \"%c:\\*\" > %s", drive, kHiddenFileList),
+                             kHiddenFileList);
+    }
     const Suspects suspects[] = {
         {kFileList, is_exe_file, false},
         {kShortcutList, is_shortcut, true},
         {kHiddenProgramList, has_other_program_extension, false}};
-    std::set<std::string> named;  // the paths said, case aside
+    std::set<std::string>& named = report.named;
     std::vector<Launcher> launchers = autorun;
     bool readable = true;
     for (const Suspects& list : suspects) {
@@ -74,15 +80,26 @@ void report_remaining_executables(shell::DriveScan& scan, const std::vector<Laun
         }
         shell::delete_work_file(scan, list.work_file);
     }
+    if (repair) {
+        // Read quietly: without it the repair shows no file again.
+        if (readable) report.hidden_files = shell::read_all_names(scan, kHiddenFileList, true);
+        shell::delete_work_file(scan, kHiddenFileList);
+    }
     // A drive that went away or changed is not looked at again.
-    if (shell::stopped(scan)) return;
+    if (shell::stopped(scan)) return report;
     // Looked at once every deletion has run: a file deleted is not named.
-    report_started_files(scan, launchers, named);
+    for (Started& file : report_started_files(scan, launchers, named)) {
+        if (file.launcher < autorun.size()) continue;
+        file.launcher -= autorun.size();
+        report.started.push_back(file);
+    }
+    report.shortcuts.assign(launchers.begin() + static_cast<std::ptrdiff_t>(autorun.size()), launchers.end());
     if (!named.empty()) {
         shell::say(scan, text::kWarning1);
         shell::say(scan, text::kWarning2);
         shell::say(scan, text::kWarning3);
     }
+    return report;
 }
 
 }  // namespace scan

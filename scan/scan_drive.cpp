@@ -4,6 +4,7 @@
 
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "scan/repair.h"
 #include "scan/steps.h"
 #include "shell/drive_scan.h"
 #include "shell/listing.h"
@@ -18,13 +19,14 @@ const char* const kFileList = "file.txt";
 const char* const kCompareList = "file_cmp.txt";
 const char* const kShortcutList = "file_lnk.txt";
 const char* const kHiddenProgramList = "file_hid.txt";
+const char* const kHiddenFileList = "file_rep.txt";
 
 std::string folder_list(int number) { return shell::format("dir_%d.txt", number); }
 
 namespace {
 
-const char* const kFixedWorkFiles[] = {kAutorunList,  kRootProgramList, kFileList,
-                                       kCompareList, kShortcutList,    kHiddenProgramList};
+const char* const kFixedWorkFiles[] = {kAutorunList,  kRootProgramList,   kFileList,       kCompareList,
+                                       kShortcutList, kHiddenProgramList, kHiddenFileList};
 
 // True when text[at..] is one or more digits followed by end.
 bool digits_then(const std::string& text, size_t at, const std::string& end) {
@@ -72,55 +74,64 @@ bool clear_work_files(shell::DriveScan& scan) {
     return cleared;
 }
 
-// The three waves of starts, each step in its place. When the scan stops
-// (it has said so), the steps after it are skipped.
-void run_steps(shell::DriveScan& scan) {
+// The three waves of starts, each step in its place, then the repair or what
+// it would do. When the scan stops (it has said so), the steps after it are
+// skipped. Returns what the repair found.
+WormWork run_steps(shell::DriveScan& scan, bool repair) {
     // First start: the listings that no deletion can change (autorun.inf is no
     // program, and a deleted file is no folder).
     queue_autorun_listing(scan);
     queue_hidden_root_listing(scan);
     queue_hidden_folder_list(scan);
     const std::vector<Launcher> autorun = check_autorun(scan);
-    if (shell::stopped(scan)) return;
+    if (shell::stopped(scan)) return {};
     remove_hidden_root_executables(scan);
-    if (shell::stopped(scan)) return;
+    if (shell::stopped(scan)) return {};
     // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
     // the root's programs, which must no longer hold what step 2 deleted.
     const HiddenFolders hidden = queue_hidden_folder_listings(scan);
     queue_root_program_listing(scan);
     clean_hidden_directories(scan, hidden);
-    if (shell::stopped(scan)) return;
-    remove_directory_lookalikes(scan, hidden);
-    if (shell::stopped(scan)) return;
+    if (shell::stopped(scan)) return {};
+    const std::vector<std::string> lookalikes = remove_directory_lookalikes(scan, hidden);
+    if (shell::stopped(scan)) return {};
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
-    report_remaining_executables(scan, autorun);
+    const RemainingReport remaining = report_remaining_executables(scan, autorun, repair);
+    if (shell::stopped(scan)) return {};
+    // The evidence is weighed once the rules' deletions have run.
+    const WormWork work = find_worm_work(scan, hidden, lookalikes, remaining, repair);
+    if (repair) repair_drive(scan, work);
+    return work;
 }
 
 }  // namespace
 
-bool scan_drive(const DriveRoot& root) {
+DriveResult scan_drive(const DriveRoot& root, bool repair) {
+    DriveResult result;
     shell::DriveScan scan(std::string(root.text, 3));
     // An empty card-reader slot, or a drive not ready: nothing to scan. The
     // serial number noted here tells another volume put in later.
     scan.volume = platform::look_at_volume(root.text[0]);
     if (!scan.volume.readable) {
         shell::say(scan, shell::format(text::kNoMedium, scan.root.c_str()));
-        return false;
+        return result;
     }
+    result.scanned = true;
     // Every listing of a root that refuses to be listed comes out empty: the
     // drive would look clean.
     if (!scan.volume.listable) {
         shell::say(scan, shell::format(text::kRootNotListed, scan.root.c_str()));
-        return true;
+        return result;
     }
     shell::say(scan, shell::format(text::kScanning, scan.root.c_str()));
-    if (!clear_work_files(scan)) return true;
+    if (!clear_work_files(scan)) return result;
     // What is still queued at the end runs at the scan's end (DriveScan), as
     // does the deletion of a stopped scan's work files; those that a start
     // which could not be ended still holds stay, and the next drive's scan
     // says so.
-    run_steps(scan);
-    return true;
+    const WormWork work = run_steps(scan, repair);
+    result.repair_would_help = !repair && (!work.shortcuts.empty() || !work.folders.empty());
+    return result;
 }
 
 }  // namespace scan

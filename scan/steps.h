@@ -1,6 +1,7 @@
 // The scan of one drive and its five steps.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ extern const char* const kFileList;           // "file.txt": the hidden folders,
 extern const char* const kCompareList;        // "file_cmp.txt": step 4
 extern const char* const kShortcutList;       // "file_lnk.txt": step 5
 extern const char* const kHiddenProgramList;  // "file_hid.txt": step 5
+extern const char* const kHiddenFileList;     // "file_rep.txt": step 5, for the repair
 
 // Step 3 lists each hidden folder into a work file of its own, "dir_<n>.txt",
 // n from 1, since many folders are listed in one start of cmd.exe.
@@ -34,15 +36,24 @@ bool is_work_file(const std::string& name);
 // Every work file a scan may have left in the current folder.
 std::vector<std::string> all_work_files();
 
+// What a drive's scan tells the run: whether the drive was scanned (one
+// without its medium was not), and whether `nodrel.exe /repair` would have
+// something to remove or show again there.
+struct DriveResult {
+    bool scanned = false;
+    bool repair_would_help = false;
+};
+
 // Prints the drive line, clears the work files and runs the five steps in
-// order, on a scan of its own. Each listing is queued as soon as nothing it
+// order, on a scan of its own; with repair, then the repair of what is
+// proven to be the worm's (scan/repair.h). Each listing is queued as soon as nothing it
 // depends on is still to run, so that the drive takes as few starts of
 // cmd.exe as can be. When the scan stops (a start of the interpreter runs
 // past its time limit, or the drive goes away or is changed), the steps after
 // it are skipped, with a line that says so, and the work files are deleted.
 // A drive whose root cannot be read (no medium, not ready) gets one line and
-// no scan: returns false, true when it was scanned.
-bool scan_drive(const DriveRoot& root);
+// no scan.
+DriveResult scan_drive(const DriveRoot& root, bool repair);
 
 // A command line that something on the drive has Windows run: a command of
 // autorun.inf, or a shortcut's target and arguments. It is shown, and the
@@ -55,6 +66,14 @@ struct Launcher {
     std::string arguments;  // a shortcut's arguments, or autorun.inf's whole command
     std::string base;       // the folder its relative names start from: the root, or
                             // the shortcut's working directory where that is on the drive
+};
+
+// A file on the drive that a launcher starts: hidden or system, or in a
+// hidden or system folder.
+struct Started {
+    size_t launcher = 0;     // its index in the launchers
+    std::string path;        // its path, with long names
+    bool by_target = false;  // named by a field of a shortcut's target (else by a token of its arguments)
 };
 
 // Each step takes the drive's scan (shell/drive_scan.h), which holds the
@@ -88,13 +107,22 @@ void clean_hidden_directories(shell::DriveScan& scan, const HiddenFolders& hidde
 
 // Step 4: deletes each root "X.exe" where X is a hidden folder. Its listing
 // must come after step 2's deletions.
+// Returns the hidden folders whose look-alike it was to delete.
 void queue_root_program_listing(shell::DriveScan& scan);
-void remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden);
+std::vector<std::string> remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden);
 
 // Step 5: lists the .exe files still in the root, the shortcuts in the root
 // (each with its target) and its hidden programs of other kinds, then the
 // hidden files on the drive that autorun.inf or a shortcut starts, with a
-// warning.
-void report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun);
+// warning. Returns what it saw of the shortcuts; for the repair it also lists
+// the hidden files of the root, in the same start.
+struct RemainingReport {
+    std::vector<Launcher> shortcuts;         // the root shortcuts read
+    std::vector<Started> started;            // the files they start (indices into shortcuts)
+    std::set<std::string> named;             // the paths said, case aside (folded)
+    std::vector<std::string> hidden_files;   // for the repair: the hidden files of the root
+};
+RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun,
+                                             bool repair);
 
 }  // namespace scan

@@ -2,6 +2,7 @@
 // redirection, and the built-ins dir, del, echo and pause over the mapped drives.
 #include "standin/cmd.h"
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/drives.h"
 #include "standin/volume.h"
 #include "text/unicode.h"
 
@@ -468,6 +470,68 @@ bool run_del(const std::vector<std::string>& args, const Sink& out, const Sink& 
     return true;
 }
 
+// True when the command word is the system's own attrib.exe by its full path
+// (the system folder's, letter case aside): the only attrib the stand-in has.
+bool is_system_attrib(const std::string& name) {
+    const std::string attrib = platform::get_system_directory() + "\\attrib.exe";
+    return !platform::get_system_directory().empty() && lower_text(name) == lower_text(attrib);
+}
+
+// attrib as Windows' attrib.exe runs it on named entries: "+x" sets and "-x"
+// clears r, a, s or h; an entry that is hidden (system) is left, with a
+// complaint, unless the command sets or clears h (s) too, so that hidden and
+// system are cleared together or not at all. No wildcards: the program names
+// each entry exactly.
+bool run_attrib(const std::vector<std::string>& args, const Sink& err) {
+    unsigned set = 0, clear = 0;
+    std::vector<std::string> paths;
+    for (const std::string& arg : args) {
+        const bool sign = arg.size() == 2 && (arg[0] == '+' || arg[0] == '-');
+        const char letter = sign ? static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1]))) : 0;
+        const unsigned bit = letter == 'r' ? kAttrReadOnly : letter == 'a' ? kAttrArchive
+                             : letter == 's' ? kAttrSystem : letter == 'h' ? kAttrHidden : 0;
+        if (bit == 0) {
+            if (!arg.empty() && (arg[0] == '+' || arg[0] == '-' || arg[0] == '/')) {
+                err.line("Invalid switch - " + arg);
+                return false;
+            }
+            paths.push_back(arg);
+        } else {
+            (arg[0] == '+' ? set : clear) |= bit;
+        }
+    }
+    bool ok = true;
+    for (const std::string& path : paths) {
+        std::string linux_path;
+        if (too_long_for_cmd(path) || has_wildcards(path) || !resolve_existing(path, linux_path)) {
+            err.line("File not found - " + path);
+            ok = false;
+            continue;
+        }
+        const unsigned attributes = entry_attributes(linux_path);
+        const unsigned mentioned = set | clear;
+        if ((attributes & kAttrHidden) && !(mentioned & kAttrHidden)) {
+            err.line("Not resetting hidden file - " + path);
+            ok = false;
+            continue;
+        }
+        if ((attributes & kAttrSystem) && !(mentioned & kAttrSystem)) {
+            err.line("Not resetting system file - " + path);
+            ok = false;
+            continue;
+        }
+        const unsigned kept = kAttrReadOnly | kAttrArchive | kAttrSystem | kAttrHidden;
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", ((attributes | set) & ~clear) & kept);
+        if (setxattr(linux_path.c_str(), "user.DOSATTRIB", text, std::strlen(text), 0) != 0) {
+            err.line("Access denied - " + path);
+            ok = false;
+        }
+        forget_lookups();
+    }
+    return ok;
+}
+
 // Linux path for a redirection target: an existing entry, or a new name in an existing folder.
 bool target_path(const std::string& target, std::string& linux_path) {
     WinPath win = split_path(target);
@@ -574,6 +638,8 @@ bool run_step(const Chars& chars, std::string* capture, FILE* input, std::string
                 ok = run_del(args, out, err, input);
             } else if (verb == "pause" && slash == std::string::npos) {
                 ok = run_pause(out, input);
+            } else if (slash == std::string::npos && is_system_attrib(name)) {
+                ok = run_attrib(args, err);
             } else {
                 err.line("'" + name + "' is not recognized as an internal or external command,");
                 err.line("operable program or batch file.");

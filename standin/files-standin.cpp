@@ -27,22 +27,29 @@ bool file_readable(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// Opens a file for reading without following a link, then checks what was
+// opened: a regular file (O_NONBLOCK: a FIFO does not wait for a writer).
+FILE* open_regular_file(const std::string& path) {
+    std::string linux_path;
+    if (!standin::resolve_existing(path, linux_path)) return nullptr;
+    const int fd = open(linux_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+}  // namespace
+
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     standin::LookupScope scope;
     standin::note_look(path);
     bytes.clear();
-    std::string linux_path;
-    if (!standin::resolve_existing(path, linux_path)) return FileRead::kFailed;
-    // Opened without following a link, then checked on what was opened: a
-    // regular file (O_NONBLOCK: a FIFO does not wait for a writer).
-    const int fd = open(linux_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FileRead::kFailed;
-    struct stat st;
-    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-        return FileRead::kFailed;
-    }
+    FILE* file = open_regular_file(path);
+    if (file == nullptr) return FileRead::kFailed;
     std::string read(limit + 1, '\0');
     const size_t got = std::fread(&read[0], 1, read.size(), file);
     const bool failed = std::ferror(file) != 0;
@@ -52,6 +59,22 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     read.resize(got);
     bytes.swap(read);
     return FileRead::kRead;
+}
+
+bool read_file_start(const std::string& path, size_t count, std::string& bytes) {
+    standin::LookupScope scope;
+    standin::note_look(path);
+    bytes.assign(count, '\0');
+    FILE* file = open_regular_file(path);
+    if (file == nullptr) {
+        bytes.clear();
+        return false;
+    }
+    const size_t got = std::fread(&bytes[0], 1, count, file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes.resize(failed ? 0 : got);
+    return !failed;
 }
 
 bool folder_can_be_listed(const std::string& folder) {

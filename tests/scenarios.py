@@ -35,6 +35,9 @@ Scenario file fields:
                 which must then not have other attrs of its own.
   deleted       {place: ["path", ...]}: what the run must remove; everything else must stay. The walk that
                 compares never follows a link: a link is one entry, and must still point where it did.
+  shown_again   {place: ["path", ...]}: entries whose hidden and system attributes the run must clear. Given
+                (or with "attributes_kept": true), every entry of the tree that stays, links aside, must then
+                have exactly the attributes (h, s, r) the tree gave it, but for those two bits of these.
   stdout        the lines after the five start lines, closing line included; the PAUSE prompt follows.
                 Unicode text, encoded to Big5 (code page 950) to compare: write "?" where Big5 lacks a character.
                 {"cmd": text, "line": text} is a line that begins with what cmd.exe itself wrote (as it writes
@@ -676,11 +679,51 @@ def check_files(scn, tree, drives, places):
         if want_left != got_left:
             problems.append("%s: entries differ; missing %s, unexpected %s" % (
                 key, sorted(want_left - got_left), sorted(got_left - want_left)))
+    if "shown_again" in scn or scn.get("attributes_kept"):
+        problems += check_attributes(scn, tree, places, pulled)
     swapped = becomes_folder(scn)
     if swapped is not None:
         keep = os.path.join(places[swapped[0]], swapped[1], "keep.txt")
         if not os.path.isfile(keep) or open(keep, "rb").read() != b"keep":
             problems.append("%s is not the folder the race made, holding keep.txt" % scn["becomes_folder"])
+    return problems
+
+
+def attribute_bits(host):
+    """The read-only, hidden and system bits of an entry as Wine keeps them (user.DOSATTRIB)."""
+    try:
+        return parse_dosattrib(os.getxattr(host, "user.DOSATTRIB", follow_symlinks=False)) & 0x7
+    except OSError:
+        return 0
+
+
+def parse_dosattrib(value):
+    text = value.decode("ascii", errors="replace").strip('"\0 \t')
+    try:
+        return int(text, 16) if text.lower().startswith("0x") else int(text or "0")
+    except ValueError:
+        return 0
+
+
+def check_attributes(scn, tree, places, pulled):
+    """Problems with the attributes of the entries the tree made and the run left."""
+    problems = []
+    deleted = scn.get("deleted", {})
+    shown = {(key, path.rstrip("/")) for key, paths in scn.get("shown_again", {}).items() for path in paths}
+    for key, entries in tree.items():
+        for entry in map(Entry, entries):
+            if entry.link is not None or entry.path in deleted.get(key, []):
+                continue
+            rel = entry.path.rstrip("/")
+            host = os.path.join(places[key] + ("-pulled" if key == pulled else ""), rel)
+            want = sum(ATTR_BITS[a] for a in entry.attrs if a in ATTR_BITS)
+            if (key, rel) in shown:
+                want &= ~0x6
+            got = attribute_bits(host)
+            if got != want:
+                problems.append("%s:\\%s has attributes 0x%x, not 0x%x" % (key, rel.replace("/", "\\"), got, want))
+    for key, rel in sorted(shown - {(k, Entry(e).path.rstrip("/")) for k, es in tree.items() for e in es}):
+        problems.append("shown_again names %s:%s, which the tree does not make" % (key, rel))
     return problems
 
 
@@ -703,6 +746,8 @@ def check_shortcuts(scn, tree, places):
                 continue
             if any(k in raw.get("shortcut", {}) for k in MALFORMED_SHORTCUT) or "/" in raw["path"]:
                 continue
+            if not os.path.lexists(os.path.join(places[key], raw["path"])):
+                continue  # gone: deleted as the scenario says, or the comparison of entries says so
             target, arguments = properties_view(os.path.join(places[key], raw["path"]))
             shown = target + (" " + arguments if arguments else "")
             line = TARGET_LINE + (shown if len(shown) <= SHOWN_CHARACTERS else shown[:SHOWN_CHARACTERS] + "\u2026")

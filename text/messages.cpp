@@ -14,7 +14,7 @@ const char* const kSystemNotScanned = "系統磁碟將不會被掃描";
 const char* const kSearching = "正在搜尋可移除式磁碟....";
 const char* const kScanFinished = "掃描程序結束。";
 const char* const kNoDriveFound = "找不到任何可移除式磁碟，程式結束。";
-const char* const kUsage1 = "用法: nodrel.exe";
+const char* const kUsage1 = "用法: nodrel.exe [/repair]";
 const char* const kUsage2 =
     "清除隨身碟上的 autorun 類惡意程式：掃描系統磁碟以外的每個可移除式與固定式磁碟，"
     "刪除隱藏的 autorun.inf 與隱藏的執行檔，並列出其它可疑的檔案讓您檢查。";
@@ -63,5 +63,15 @@ const char* const kInterpreterStopped =
 const char* const kInterpreterNotStopped =
     "命令直譯器 cmd.exe 未在 %u 秒內結束，也無法將其終止，%s 的其餘部分已略過，請自行檢查。";
 const char* const kDriveGone = "%s 在掃描中被移除或更換（可能已被拔出），其餘部分已略過，請自行檢查。";
+
+const char* const kUsageRepair =
+    "加上 /repair 時，另外移除經證實屬於蠕蟲的捷徑與它們執行的檔案，並重新顯示被它隱藏的資料夾與檔案。";
+const char* const kRepairHeading = "修復: 移除蠕蟲的捷徑與它們執行的檔案，重新顯示被隱藏的項目:";
+const char* const kShownAgain = "%s 已重新顯示";
+const char* const kNotShownAgain = "%s 無法重新顯示，請自行檢查。";
+const char* const kShownAgainUnknown = "%s 無法確認是否已重新顯示，請自行檢查。";
+const char* const kAttribUnavailable = "找不到系統的 attrib.exe（%s），被隱藏的項目未重新顯示，請自行檢查。";
+const char* const kRepairHint =
+    "提示: 執行 nodrel.exe /repair 可移除蠕蟲的捷徑與它們執行的檔案，並重新顯示被隱藏的資料夾。";
 
 }  // namespace text

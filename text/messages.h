@@ -56,5 +56,12 @@ extern const char* const kInterpreterNotStarted;  // %lu the system's error code
 extern const char* const kInterpreterStopped;     // %u seconds, %s drive root
 extern const char* const kInterpreterNotStopped;  // %u seconds, %s drive root
 extern const char* const kDriveGone;              // %s drive root
+extern const char* const kUsageRepair;
+extern const char* const kRepairHeading;
+extern const char* const kShownAgain;             // %s path
+extern const char* const kNotShownAgain;          // %s path
+extern const char* const kShownAgainUnknown;      // %s path
+extern const char* const kAttribUnavailable;      // %s system folder
+extern const char* const kRepairHint;
 
 }  // namespace text

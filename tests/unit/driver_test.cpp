@@ -75,6 +75,13 @@ TEST(Driver, ReadArguments) {
         {{"E:"}, Request::kUnknown},
         {{""}, Request::kUnknown},
         {{"--HELP"}, Request::kUnknown},
+        {{"/repair"}, Request::kRepair},
+        {{"/RePair"}, Request::kRepair},
+        {{"/repair", "/repair"}, Request::kUnknown},
+        {{"/repair", "E:"}, Request::kUnknown},
+        {{"repair"}, Request::kUnknown},
+        {{"-repair"}, Request::kUnknown},
+        {{"/repairs"}, Request::kUnknown},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(driver::read_arguments(c.arguments), c.request) << (c.arguments.empty() ? "" : c.arguments[0]);

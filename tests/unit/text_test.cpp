@@ -28,7 +28,7 @@ const Message kMessages[] = {
     {&text::kSearching, "正在搜尋可移除式磁碟...."},
     {&text::kScanFinished, "掃描程序結束。"},
     {&text::kNoDriveFound, "找不到任何可移除式磁碟，程式結束。"},
-    {&text::kUsage1, "用法: nodrel.exe"},
+    {&text::kUsage1, "用法: nodrel.exe [/repair]"},
     {&text::kUsage2,
      "清除隨身碟上的 autorun 類惡意程式：掃描系統磁碟以外的每個可移除式與固定式磁碟，"
      "刪除隱藏的 autorun.inf 與隱藏的執行檔，並列出其它可疑的檔案讓您檢查。"},
@@ -61,6 +61,20 @@ const Message kMessages[] = {
     {&text::kDriveGone, "%s 在掃描中被移除或更換（可能已被拔出），其餘部分已略過，請自行檢查。"},
     {&text::kRemovalUnknown, "%s 無法確認是否已移除，請自行檢查。"},
     {&text::kNoMedium, "%s 中沒有媒體或尚未就緒，已略過。"},
+    {&text::kRootNotListed, "%s 無法列出其中的檔案，已略過，請自行檢查。"},
+    {&text::kWorkFileStuckInStep, "無法刪除舊的工作檔 %s，略過此步驟。"},
+    {&text::kInterpreterNotStarted, "無法啟動命令直譯器 cmd.exe（錯誤 %lu），這一批命令沒有執行。"},
+    {&text::kAutorunCommand, "  執行命令: %s"},
+    {&text::kAutorunMoreCommands, "  另有 %zu 個命令未列出。"},
+    {&text::kStartedFilesNotLooked, "捷徑與 autorun.inf 指向的檔案太多，只檢查了前 %zu 個，%s 上其餘的檔案請自行檢查。"},
+    {&text::kUsageRepair,
+     "加上 /repair 時，另外移除經證實屬於蠕蟲的捷徑與它們執行的檔案，並重新顯示被它隱藏的資料夾與檔案。"},
+    {&text::kRepairHeading, "修復: 移除蠕蟲的捷徑與它們執行的檔案，重新顯示被隱藏的項目:"},
+    {&text::kShownAgain, "%s 已重新顯示"},
+    {&text::kNotShownAgain, "%s 無法重新顯示，請自行檢查。"},
+    {&text::kShownAgainUnknown, "%s 無法確認是否已重新顯示，請自行檢查。"},
+    {&text::kAttribUnavailable, "找不到系統的 attrib.exe（%s），被隱藏的項目未重新顯示，請自行檢查。"},
+    {&text::kRepairHint, "提示: 執行 nodrel.exe /repair 可移除蠕蟲的捷徑與它們執行的檔案，並重新顯示被隱藏的資料夾。"},
 };
 
 TEST(Text, EveryMessageGoesToAFileAsItsBig5Form) {
