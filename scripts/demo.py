@@ -63,30 +63,37 @@ def show_tree(title, folder):
     print()
 
 
+def run_once(executor, stick, work, arguments, title):
+    """One run of the program on the stick as it is, with its console text, commands and the stick after."""
+    stdout, commands = executor.run({"E": ("removable", stick)}, work, b"\r\n", arguments=arguments)
+    print("== console of %s (Big5 converted to UTF-8)" % title)
+    # Through a pipe every byte is Big5, PAUSE's prompt at the end included.
+    print(stdout.decode("cp950", errors="replace").replace("\r\n", "\n"))
+    print()
+    print("== commands that %s sent to cmd.exe, one start of it per paragraph" % title)
+    for start in commands:
+        for command in split_start(start):
+            print("  " + command)
+        print()
+    print()
+    show_tree("the stick after %s" % title, stick)
+
+
 def main(exe):
     base = tempfile.mkdtemp(prefix="nodrel-demo-")
     try:
-        stick = os.path.join(base, "stick")
-        work = os.path.join(base, "work")
-        os.makedirs(work)
-        build_tree(stick, STICK)
-        show_tree("the stick before (H hidden, S system, R read-only)", stick)
         executor = WineExecutor(exe, os.path.join(base, "wine"))
         try:
-            stdout, commands = executor.run({"E": ("removable", stick)}, work, b"\r\n")
+            # The same infected stick twice: the plain run, then the repair.
+            for arguments, title in (((), "nodrel.exe"), (("/repair",), "nodrel.exe /repair")):
+                stick = os.path.join(base, "stick-%d" % len(arguments))
+                work = os.path.join(base, "work-%d" % len(arguments))
+                os.makedirs(work)
+                build_tree(stick, STICK)
+                show_tree("the stick before %s (H hidden, S system, R read-only)" % title, stick)
+                run_once(executor, stick, work, arguments, title)
         finally:
             executor.close()
-        print("== console (Big5 converted to UTF-8)")
-        # Through a pipe every byte is Big5, PAUSE's prompt at the end included.
-        print(stdout.decode("cp950", errors="replace").replace("\r\n", "\n"))
-        print()
-        print("== commands sent to cmd.exe, one start of it per paragraph")
-        for start in commands:
-            for command in split_start(start):
-                print("  " + command)
-            print()
-        print()
-        show_tree("the stick after", stick)
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
