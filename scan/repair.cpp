@@ -62,6 +62,9 @@ class Evidence {
         std::vector<bool> worm(remaining_.shortcuts.size(), false);
         for (const Started& file : remaining_.started) {
             const Launcher& shortcut = remaining_.shortcuts[file.launcher];
+            // The file a shortcut is named after (X.ext for X.ext.lnk) is what
+            // it poses as: the user's, whatever the shortcut does with it.
+            if (text::equal_folded(root_name(file.path), shortcut_stem(shortcut.source))) continue;
             const bool code = file.by_target ? begins_with_mz(file.path) : runs_code_from_a_file(shortcut.target);
             if (!code) continue;
             worm[file.launcher] = true;

@@ -26,7 +26,8 @@ struct WormWork {
 // - a payload is a file on the drive, hidden or in a hidden folder, that a
 //   root shortcut starts as code: its target is the file and the file begins
 //   with "MZ", or the file is an argument of a program that runs code from a
-//   file (runs_code_from_a_file);
+//   file (runs_code_from_a_file); never the file the shortcut is named after
+//   (X.ext for X.ext.lnk), which it poses as;
 // - a worm shortcut is a root shortcut that starts a payload;
 // - a mimicked folder is a hidden root folder X whose X.exe step 4 removed,
 //   or that a worm shortcut's name (X.lnk) or command line names; and, when

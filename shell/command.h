@@ -28,11 +28,11 @@ size_t units_in_start(const std::string& command);
 // Runs every queued command, then deletes the work files waiting for them and
 // writes the lines held back behind them (write_held_lines). After each start
 // the drive is looked at: one that went away or was changed stops the scan.
-// A start that could not be made says so, with the system's error code. So does a
-// start that runs past its time limit (drive_scan.h). The starts queued
-// after it do not run, and from then on nothing more is queued and no
+// So does a start that runs past its time limit (drive_scan.h). The starts
+// queued after it do not run, and from then on nothing more is queued and no
 // listing is read, not even one that the start was to make, as it may be
-// cut short or made of another volume.
+// cut short or made of another volume. A start that could not be made says
+// so, with the system's error code, and the next one runs.
 void run_queued_commands(DriveScan& scan);
 
 // Makes the lines held back behind the commands that ran, looks at the
