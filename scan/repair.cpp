@@ -216,6 +216,12 @@ WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
 
 void repair_drive(shell::DriveScan& scan, const WormWork& work) {
     shell::say(scan, text::kRepairHeading);
+    // The evidence was gathered on this volume: no command goes to another
+    // one put in its place since.
+    if (!shell::same_drive(scan)) {
+        shell::stop_scan(scan, shell::Stop::kDriveGone);
+        return;
+    }
     for (const std::string& path : work.shortcuts) shell::remove_entry(scan, "/a /f", path);
     for (const std::string& path : work.payloads) shell::remove_entry(scan, "/a /f", path);
     if (!work.folders.empty() || !work.files.empty()) {
