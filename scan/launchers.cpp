@@ -54,26 +54,13 @@ std::string cut(const std::string& text, size_t characters) {
     return text;
 }
 
-// True when every component of path below its root is a plain name: no
-// device, wildcard or other name that could mean something else.
-bool plain_components(const std::string& path) {
-    size_t start = 3;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos) end = path.size();
-        if (!shell::is_plain_name(path.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The hidden file on the drive at path, as its final path gives it; empty
 // when there is none. Each folder below the root is looked at, without
 // following it, before anything inside it: a path that goes through a link,
 // junction or mount point is not looked at further. The file counts when it,
 // or a folder it lies in, is hidden or system: as a worm keeps what it runs.
 std::string started_file(shell::DriveScan& scan, const std::string& path) {
-    if (!plain_components(path)) return std::string();
+    if (!shell::is_plain_path(path)) return std::string();
     const unsigned hidden = platform::kAttrHidden | platform::kAttrSystem;
     bool in_hidden = false;
     for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {

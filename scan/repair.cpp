@@ -223,7 +223,15 @@ void repair_drive(shell::DriveScan& scan, const WormWork& work) {
         return;
     }
     for (const std::string& path : work.shortcuts) shell::remove_entry(scan, "/a /f", path);
-    for (const std::string& path : work.payloads) shell::remove_entry(scan, "/a /f", path);
+    for (const std::string& path : work.payloads) {
+        // Its long names, from the file system, have not been through a
+        // listing's checks: none that is no plain name reaches the command.
+        if (shell::is_plain_path(path)) {
+            shell::remove_entry(scan, "/a /f", path);
+        } else {
+            shell::say_left_for_user(scan, path, shell::Verdict::kUnsafeName);
+        }
+    }
     if (!work.folders.empty() || !work.files.empty()) {
         const std::string attrib = system_attrib();
         if (attrib.empty()) {

@@ -68,6 +68,17 @@ bool is_plain_name(const std::string& name) {
     return text::is_valid_utf8(name) && !is_device_name(name);
 }
 
+bool is_plain_path(const std::string& path) {
+    size_t start = 3;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (!is_plain_name(path.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string root_path(char drive, const std::string& name) {
     return format("%c:\\%s", drive, name.c_str());
 }

@@ -30,6 +30,10 @@ bool is_device_name(const std::string& name);
 // and no device name.
 bool is_plain_name(const std::string& name);
 
+// True when every component of path ("E:\a\b") below its root is a plain
+// name: no device, wildcard or other name that could mean something else.
+bool is_plain_path(const std::string& path);
+
 // "E:\name" and "E:\folder\name".
 std::string root_path(char drive, const std::string& name);
 std::string folder_path(char drive, const std::string& folder, const std::string& name);

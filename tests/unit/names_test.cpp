@@ -86,3 +86,25 @@ TEST(Names, Paths) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path is plain when every name below its root is.
+TEST(Names, PlainPath) {
+    struct Case {
+        const char* path;
+        bool plain;
+    } cases[] = {
+        {"E:\\a.exe", true},
+        {"E:\\RECYCLER\\S-1-5\\x.vmx", true},
+        {"E:\\~$WQCL.FAT32", true},
+        {"E:\\100%\\x.dll", false},
+        {"E:\\a\\COM1.dll", false},
+        {"E:\\a\\b*.dll", false},
+        {"E:\\a\\\\b.dll", false},
+        {"E:\\a.\\b.dll", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::is_plain_path(c.path), c.plain) << c.path;
+}
+
+}  // namespace
