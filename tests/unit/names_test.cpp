@@ -85,10 +85,6 @@ TEST(Names, Paths) {
     EXPECT_EQ(shell::folder_path('E', "My Music", "x.exe"), "E:\\My Music\\x.exe");
 }
 
-}  // namespace
-
-namespace {
-
 // A path is plain when every name below its root is.
 TEST(Names, PlainPath) {
     struct Case {
