@@ -601,9 +601,17 @@ def free_slot(command):
     return re.sub(r"> dir_[0-9]+\.txt$", r"> dir_N.txt", command)
 
 
+# The hint of a plain run that /repair would show hidden folders again, before the closing line.
+REPAIR_HINT = "\u63d0\u793a: \u57f7\u884c nodrel.exe /repair \u53ef\u79fb\u9664\u8815\u87f2\u7684\u6377\u5f91\u8207\u5b83\u5011" \
+    "\u57f7\u884c\u7684\u6a94\u6848\uff0c\u4e26\u91cd\u65b0\u986f\u793a\u88ab\u96b1\u85cf\u7684\u8cc7\u6599\u593e\u3002"
+CLOSING = "\u6383\u63cf\u7a0b\u5e8f\u7d50\u675f\u3002"  # "掃描程序結束。"
+SYSTEM_FOLDERS = {"system volume information", "$recycle.bin", "recycler", "recycled"}
+
+
 def native_as_wine(lines, wine_only):
     """The native run's lines as Wine gives them when its del also deletes the files wine_only: "removed"
-    for "not removed", those files no longer found in the last step, nor its warning when nothing is left."""
+    for "not removed", those files no longer found in the last step, nor its warning when nothing is left;
+    and, as each is the look-alike of a hidden folder that the repair would then show again, the hint."""
     lines = [line.decode("cp950", errors="replace") for line in lines]
     for p in wine_only:
         name = shown(windows_path(p))
@@ -611,6 +619,10 @@ def native_as_wine(lines, wine_only):
                  if line != FOUND + name]
     if not any(line.startswith(FOUND) for line in lines):
         lines = [line for line in lines if line not in WARNING_LINES]
+    folders = [p[-1][:-4].lower() for p in wine_only]
+    if any(f not in SYSTEM_FOLDERS and not re.fullmatch(r"found\.[0-9]{3}", f) for f in folders) \
+            and REPAIR_HINT not in lines and CLOSING in lines:
+        lines.insert(lines.index(CLOSING), REPAIR_HINT)
     return [line.encode("cp950") for line in lines]
 
 
