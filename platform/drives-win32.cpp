@@ -38,12 +38,12 @@ std::string query_dos_device(char letter) {
     return std::string(target);
 }
 
-Volume look_at_volume(char letter) {
+Volume look_at_volume(char letter, bool list_root) {
     const wchar_t root[4] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
     Volume volume;
     const DWORD attributes = GetFileAttributesW(root);
     volume.readable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (volume.readable) {
+    if (volume.readable && list_root) {
         // A root that can be read but not listed (List Folder denied) gives
         // empty listings; an empty root answers "no such file".
         const wchar_t pattern[5] = {static_cast<wchar_t>(letter), L':', L'\\', L'*', L'\0'};

@@ -35,18 +35,18 @@ std::string get_system_directory();
 std::string query_dos_device(char letter);
 
 // What a look at a drive's root finds: whether the root can be read (a
-// medium is in the drive and answers), whether its entries can be listed
-// (FindFirstFileW on "E:\*" answers with an entry or with "no such file"),
-// and the volume's serial number where the system gives one
-// (GetVolumeInformationW). Another volume put in the same drive has another
-// serial number.
+// medium is in the drive and answers), with list_root whether its entries can
+// be listed (FindFirstFileW on "E:\*" answers with an entry or with "no such
+// file"; without it, listable stays false), and the volume's serial number
+// where the system gives one (GetVolumeInformationW). Another volume put in
+// the same drive has another serial number.
 struct Volume {
     bool readable = false;
     bool listable = false;
     bool has_serial = false;
     unsigned long serial = 0;
 };
-Volume look_at_volume(char letter);
+Volume look_at_volume(char letter, bool list_root = false);
 
 // Has the system fail a look at a drive without its medium at once, with no
 // box that asks for a disk, in this process and in the interpreters it

@@ -192,10 +192,14 @@ WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
     WormWork work;
     Evidence evidence(scan, remaining);
     evidence.find_payloads(work);
-    // A look-alike that step 4 really removed.
+    // Without the repair, one piece of evidence is enough for its hint.
+    if (!repair && !work.shortcuts.empty()) return work;
+    // A look-alike that step 4 really removed: its removal line saw it gone.
     for (const std::string& folder : lookalikes) {
-        const std::string lookalike = shell::root_path(scan.root[0], folder + ".exe");
-        if (platform::look_for_entry(lookalike) == platform::Presence::kAbsent) evidence.consider_folder(work, folder);
+        if (!repair && !work.folders.empty()) return work;
+        if (scan.removed.count(shell::root_path(scan.root[0], folder + ".exe")) != 0) {
+            evidence.consider_folder(work, folder);
+        }
     }
     for (const std::string& path : work.shortcuts) evidence.consider_named_folders(work, *evidence.shortcut_at(path));
     if (!repair || work.shortcuts.empty()) return work;

@@ -111,7 +111,7 @@ DriveResult scan_drive(const DriveRoot& root, bool repair) {
     shell::DriveScan scan(std::string(root.text, 3));
     // An empty card-reader slot, or a drive not ready: nothing to scan. The
     // serial number noted here tells another volume put in later.
-    scan.volume = platform::look_at_volume(root.text[0]);
+    scan.volume = platform::look_at_volume(root.text[0], true);
     if (!scan.volume.readable) {
         shell::say(scan, shell::format(text::kNoMedium, scan.root.c_str()));
         return result;

@@ -140,11 +140,13 @@ void remove_entry(DriveScan& scan, const char* switches, const std::string& path
     say_later(scan, [&scan, path] { return removal_line(scan, path); });
 }
 
-std::string removal_line(const DriveScan& scan, const std::string& path) {
+std::string removal_line(DriveScan& scan, const std::string& path) {
     // On a drive that went away every look says "not found": nothing is known.
     if (scan.stop == Stop::kDriveGone) return format(text::kRemovalUnknown, path.c_str());
     switch (platform::look_for_entry(path)) {
-        case platform::Presence::kAbsent: return format(text::kRemoved, path.c_str());
+        case platform::Presence::kAbsent:
+            scan.removed.insert(path);
+            return format(text::kRemoved, path.c_str());
         case platform::Presence::kPresent: return format(text::kNotRemoved, path.c_str());
         case platform::Presence::kUnknown: break;
     }

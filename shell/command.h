@@ -54,9 +54,10 @@ std::string command_output(const std::string& command);
 void remove_entry(DriveScan& scan, const char* switches, const std::string& path);
 
 // The report of a deletion once it has run: "已移除" only when a look finds
-// the file absent on a drive that is still the same; "無法移除" when it is
-// there; "not known" when the drive went away or changed, or the look failed
-// for another reason (access denied, a device error).
-std::string removal_line(const DriveScan& scan, const std::string& path);
+// the file absent on a drive that is still the same (the scan notes the path
+// as removed); "無法移除" when it is there; "not known" when the drive went
+// away or changed, or the look failed for another reason (access denied, a
+// device error).
+std::string removal_line(DriveScan& scan, const std::string& path);
 
 }  // namespace shell

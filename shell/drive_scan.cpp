@@ -35,6 +35,7 @@ bool stopped(const DriveScan& scan) { return scan.stop != Stop::kNone; }
 void stop_scan(DriveScan& scan, Stop why) {
     scan.stop = why;
     scan.work_files.known_gone.clear();
+    scan.removed.clear();  // those looks may have been made of a drive that went away
     say(scan, stop_line(scan));
 }
 

@@ -62,6 +62,7 @@ struct DriveScan {
     std::vector<Start> queued;                        // commands waiting for a result to be needed
     WorkFiles work_files;
     std::vector<std::function<std::string()>> held;  // lines waiting for the queued commands
+    std::set<std::string> removed;                    // paths whose removal a look confirmed
     RootFinal root_final;
     Stop stop = Stop::kNone;
 };

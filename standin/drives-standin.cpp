@@ -56,7 +56,7 @@ std::string query_dos_device(char letter) {
     return std::string("\\Device\\HarddiskVolume") + static_cast<char>(drive.letter);
 }
 
-Volume look_at_volume(char letter) {
+Volume look_at_volume(char letter, bool list_root) {
     Volume volume;
     standin::Drive drive;
     if (!standin::find_drive(letter, drive) || !drive.subst.empty()) return volume;
@@ -65,7 +65,7 @@ Volume look_at_volume(char letter) {
     struct stat st;
     if (stat(drive.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return volume;
     volume.readable = true;
-    volume.listable = standin::folder_listable(drive.root);
+    volume.listable = list_root && standin::folder_listable(drive.root);
     volume.has_serial = true;
     volume.serial = standin::volume_serial(drive.root, static_cast<unsigned long>(st.st_ino));
     return volume;

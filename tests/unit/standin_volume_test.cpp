@@ -37,9 +37,9 @@ TEST_F(StandinVolume, AnotherVolumeInItsPlaceHasAnotherSerial) {
 // A root that can be read but not listed is there, and not listable: its
 // listings would come out empty.
 TEST_F(StandinVolume, RootThatRefusesToBeListedIsReadableButNotListable) {
-    EXPECT_TRUE(platform::look_at_volume('E').listable);
+    EXPECT_TRUE(platform::look_at_volume('E', true).listable);
     env_.set("NODREL_STANDIN_UNLISTABLE", "E:\\");
-    const platform::Volume refused = platform::look_at_volume('E');
+    const platform::Volume refused = platform::look_at_volume('E', true);
     EXPECT_TRUE(refused.readable);
     EXPECT_FALSE(refused.listable);
     EXPECT_TRUE(refused.has_serial);
