@@ -421,6 +421,17 @@ def stuck_after(scn):
     return "%d:%s" % (stuck["after_start"], stuck["name"])
 
 
+# Scenario fields that give the stand-in a Windows path, and the variable each goes to.
+STANDIN_PATH_FIELDS = {
+    "unlistable": "NODREL_STANDIN_UNLISTABLE",
+    "becomes_folder": "NODREL_STANDIN_BECOMES_FOLDER",
+    "pulled_at": "NODREL_STANDIN_PULLED_AT",
+    "swapped_at": "NODREL_STANDIN_SWAPPED_AT",
+    "pulled_after_look": "NODREL_STANDIN_PULLED_AFTER_LOOK",
+    "not_started_at": "NODREL_STANDIN_NOT_STARTED_AT",
+}
+
+
 class NativeExecutor:
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
@@ -452,18 +463,9 @@ class NativeExecutor:
         if scn.get("unprivileged") and os.geteuid() == 0:
             command = ["setpriv", "--reuid=%d" % UNPRIVILEGED_ID, "--regid=%d" % UNPRIVILEGED_ID,
                        "--clear-groups"] + command
-        if "unlistable" in scn:
-            env["NODREL_STANDIN_UNLISTABLE"] = scn["unlistable"]
-        if "becomes_folder" in scn:
-            env["NODREL_STANDIN_BECOMES_FOLDER"] = scn["becomes_folder"]
-        if "pulled_at" in scn:
-            env["NODREL_STANDIN_PULLED_AT"] = scn["pulled_at"]
-        if "swapped_at" in scn:
-            env["NODREL_STANDIN_SWAPPED_AT"] = scn["swapped_at"]
-        if "pulled_after_look" in scn:
-            env["NODREL_STANDIN_PULLED_AFTER_LOOK"] = scn["pulled_after_look"]
-        if "not_started_at" in scn:
-            env["NODREL_STANDIN_NOT_STARTED_AT"] = scn["not_started_at"]
+        for field, variable in STANDIN_PATH_FIELDS.items():
+            if field in scn:
+                env[variable] = scn[field]
         if "stuck_work_file" in scn:
             env["NODREL_STANDIN_STUCK_AFTER"] = stuck_after(scn)
         if "no_look_below" in scn:
