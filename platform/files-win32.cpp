@@ -109,7 +109,10 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
 bool read_file_start(const std::string& path, size_t count, std::string& bytes) {
     bytes.assign(count, '\0');
     HANDLE file = open_regular_file(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        bytes.clear();
+        return false;
+    }
     size_t got = 0;
     const bool ok = read_up_to(file, bytes, got);
     CloseHandle(file);
