@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
 mkdir -p "$out"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all"
-sources="$root/readers/shortcut.cpp $root/readers/autorun_inf.cpp $root/readers/launch.cpp"
+sources="$root/readers/shortcut.cpp $root/readers/autorun_inf.cpp $root/readers/launch.cpp $root/readers/command_line.cpp"
 sources="$sources $root/text/unicode.cpp $root/text/ascii.cpp"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1

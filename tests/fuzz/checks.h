@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "readers/autorun_inf.h"
+#include "readers/command_line.h"
 #include "readers/launch.h"
 #include "readers/shortcut.h"
 #include "text/ascii.h"
@@ -94,6 +95,23 @@ inline size_t check_launch(const std::string& line, const std::string& base) {
         require(path.find(':', 2) == std::string::npos, "a ':' past the drive");
     }
     return resolved;
+}
+
+// Every operand the table gives, for each program, is a non-empty text of the
+// line's characters that begins with no switch character.
+inline size_t check_operands(const std::string& line) {
+    size_t operands = 0;
+    for (const char* program : {"rundll32", "regsvr32", "wscript", "mshta", "javaw", "powershell", "cmd",
+                                "explorer", "notepad"}) {
+        for (const readers::Operand& operand : readers::program_operands(program, line)) {
+            require(!operand.token.empty(), "an empty operand");
+            require(operand.token[0] != '/' && operand.token[0] != '-', "a switch taken as an operand");
+            require(operand.token.size() <= line.size() + 1, "an operand longer than its line");
+            ++operands;
+        }
+    }
+    operands += readers::command_line_operands(line).size();
+    return operands;
 }
 
 }  // namespace fuzz_checks

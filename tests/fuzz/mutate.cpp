@@ -107,6 +107,9 @@ std::vector<std::string> launch_seeds() {
         "RUNDLL32.EXE .\\RECYCLER\\S-5-3-42\\jwgkvsq.vmx,ahaezedrn",
         "..\\..\\Windows\\x.dll C:\\Windows\\notepad.exe \\\\server\\s\\x E:x %windir%\\x \"E:\\my files\\x.dll\",E",
         "x.exe. . \\a\\.\\b\\..\\c//d E:/e \\\\?\\E:\\f x:y *.exe",
+        "/c start \"\" \"~$x.vbs\" & start \"\" \"Budget.xlsx\" & exit",
+        "/d /c \" start /d E:\\ wscript //B %CD%\\x.dat ^& (type p.txt | cmd) || cmd < q.txt\"",
+        "-jar w.jar -File x.ps1 /e,/select,a\\b \"a\\\\\\\" b\\\\\"",
     };
 }
 
@@ -117,7 +120,8 @@ const uint32_t kInteresting[] = {0,      1,      2,      3,      4,          7, 
 const std::string kTokens[] = {"[autorun]", "[",  "]",  "open=", "shellexecute=", "shell\\", "\\command",
                                 "=",         "\"", "'",  "\r",    "\n",            "\r\n",    std::string(1, '\0'),
                                 " ",         "\t", "..\\", "\\",   "/",             "%",      ",",
-                                "&",         "|",  ":",  "\\\\",  "E:\\",          "-",      "."};
+                                "&",         "|",  ":",  "\\\\",  "E:\\",          "-",      ".",
+                                "^",         "(",  ")",  "<",     "/c ",           "start ", "cmd "};
 
 class Mutator {
 public:
@@ -286,13 +290,15 @@ int main(int argc, char** argv) {
         const std::vector<std::string> seeds = launch_seeds();
         const std::string bases[] = {"E:\\", "E:\\sub\\dir", "C:\\Windows", "E:\\..\\x", ""};
         size_t resolved = 0;
+        size_t operands = 0;
         for (size_t i = 0; i < count; ++i) {
             const std::string line = mutator.mutate(seeds[i % seeds.size()], true);
             const std::string base = i % 7 == 0 ? mutator.mutate(bases[i % 5], true) : bases[i % 5];
             resolved += fuzz_checks::check_launch(line, base);
+            operands += fuzz_checks::check_operands(line);
         }
-        std::printf("command-line tokens and paths: %zu mutated inputs (%zu paths resolved), no finding\n", count,
-                    resolved);
+        std::printf("command-line tokens, operands and paths: %zu mutated inputs (%zu paths resolved, %zu operands),"
+                    " no finding\n", count, resolved, operands);
     }
     return 0;
 }
