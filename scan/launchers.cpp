@@ -55,27 +55,11 @@ std::string cut(const std::string& text, size_t characters) {
 }
 
 // The hidden file on the drive at path, as its final path gives it; empty
-// when there is none. Each folder below the root is looked at, without
-// following it, before anything inside it: a path that goes through a link,
-// junction or mount point is not looked at further. The file counts when it,
-// or a folder it lies in, is hidden or system: as a worm keeps what it runs.
+// when there is none. The file counts when it, or a folder it lies in, is
+// hidden or system: as a worm keeps what it runs.
 std::string started_file(shell::DriveScan& scan, const std::string& path) {
-    if (!shell::is_plain_path(path)) return std::string();
-    const unsigned hidden = platform::kAttrHidden | platform::kAttrSystem;
-    bool in_hidden = false;
-    for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
-        const platform::EntryInfo folder = platform::entry_info(path.substr(0, end));
-        if (!folder.exists || !(folder.attributes & platform::kAttrDirectory) ||
-            (folder.attributes & platform::kAttrReparsePoint)) {
-            return std::string();
-        }
-        in_hidden = in_hidden || (folder.attributes & hidden) != 0;
-    }
-    const platform::EntryInfo info = platform::entry_info(path);
-    const shell::Verdict verdict = shell::examine_entry(scan, path, info, shell::Kind::kFile, shell::Visibility::kAny);
-    if (verdict != shell::Verdict::kAccepted) return std::string();
-    if (!in_hidden && !(info.attributes & hidden)) return std::string();
-    return shell::long_path(scan, path);
+    const Look look = look_at(scan, path);
+    return look.file && look.hidden_or_system ? look.path : std::string();
 }
 
 // A path on the drive that a launcher names, and whether a field of its
@@ -92,7 +76,7 @@ std::vector<Named> paths_named(char drive, const Launcher& launcher) {
     std::vector<Named> paths;
     std::set<std::string> seen;
     auto add = [&](const std::string& token, bool by_target) {
-        const std::string path = readers::resolve_on_drive(drive, launcher.base, token);
+        const std::string path = readers::resolve_on_drive(drive, by_target ? root_of(drive) : launcher.base, token);
         if (!path.empty() && seen.insert(text::ascii_upper(path)).second) paths.push_back({path, by_target});
     };
     for (const std::string& target : launcher.targets) add(target, true);
@@ -118,6 +102,32 @@ std::string on_scanned_drive(const shell::DriveScan& scan, const readers::Shortc
 }  // namespace
 
 std::string folded(const std::string& path) { return text::ascii_upper(path); }
+
+Look look_at(shell::DriveScan& scan, const std::string& path) {
+    Look look;
+    if (!shell::is_plain_path(path)) return look;
+    bool hidden = false;
+    bool hidden_or_system = false;
+    for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
+        const platform::EntryInfo folder = platform::entry_info(path.substr(0, end));
+        if (!folder.exists || !(folder.attributes & platform::kAttrDirectory) ||
+            (folder.attributes & platform::kAttrReparsePoint)) {
+            return look;
+        }
+        hidden = hidden || (folder.attributes & platform::kAttrHidden) != 0;
+        hidden_or_system = hidden_or_system || (folder.attributes & (platform::kAttrHidden | platform::kAttrSystem));
+    }
+    const platform::EntryInfo info = platform::entry_info(path);
+    const bool folder = info.exists && (info.attributes & platform::kAttrDirectory);
+    const shell::Kind kind = folder ? shell::Kind::kFolder : shell::Kind::kFile;
+    if (shell::examine_entry(scan, path, info, kind, shell::Visibility::kAny) != shell::Verdict::kAccepted) return look;
+    look.file = !folder;
+    look.folder = folder;
+    look.hidden = hidden || (info.attributes & platform::kAttrHidden);
+    look.hidden_or_system = hidden_or_system || (info.attributes & (platform::kAttrHidden | platform::kAttrSystem));
+    look.path = shell::long_path(scan, path);
+    return look;
+}
 
 bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands) {
     std::string bytes;

@@ -36,4 +36,18 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
 // The text a "found" path is kept under in `named`: ASCII letters in upper case.
 std::string folded(const std::string& path);
 
+// What a look at a path that a launcher names found. Each folder below the
+// root is looked at, without following it, before anything inside it: a path
+// that goes through a link, junction or mount point is not looked at
+// further, and the entry itself must pass the entry check (no link, on the
+// drive).
+struct Look {
+    bool file = false;
+    bool folder = false;
+    bool hidden = false;            // the hidden bit on it or on a folder it lies in
+    bool hidden_or_system = false;  // either bit on it or on a folder it lies in
+    std::string path;               // with long names, as the file system gives them
+};
+Look look_at(shell::DriveScan& scan, const std::string& path);
+
 }  // namespace scan

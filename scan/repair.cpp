@@ -1,10 +1,14 @@
 #include "scan/repair.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "readers/command_line.h"
 #include "readers/launch.h"
+#include "scan/launchers.h"
 #include "shell/command.h"
 #include "shell/entry.h"
 #include "shell/names.h"
@@ -16,8 +20,11 @@ namespace scan {
 
 namespace {
 
-const char* const kCodeRunners[] = {"rundll32", "regsvr32", "wscript", "cscript", "mshta",
-                                    "cmd",      "powershell", "java",  "javaw"};
+// The most operands of one shortcut weighed, and the most looks at what the
+// shortcuts of a drive name: a file on the drive decides how many there are.
+// What is not weighed is never code, so it is kept.
+const size_t kOperandsPerShortcut = 64;
+const size_t kLooksPerDrive = 1000;
 
 // The folders the system keeps in a drive's root, never a worm's mimicry.
 bool is_system_folder(const std::string& name) {
@@ -44,6 +51,19 @@ std::string root_name(const std::string& path) {
     return path.substr(3);
 }
 
+// The first name below the root ("E:\X\y\z" gives "X").
+std::string top_name(const std::string& path) {
+    if (path.size() <= 3) return std::string();
+    const size_t end = path.find('\\', 3);
+    return path.substr(3, end == std::string::npos ? std::string::npos : end - 3);
+}
+
+// The last name of a path.
+std::string last_name(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The name of a root shortcut without ".lnk".
 std::string shortcut_stem(const std::string& path) {
     const std::string name = root_name(path);
@@ -54,85 +74,6 @@ bool lies_in(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() + 1 && text::starts_with_folded(path, folder + "\\");
 }
 
-class Evidence {
-  public:
-    Evidence(shell::DriveScan& scan, const RemainingReport& remaining) : scan_(scan), remaining_(remaining) {}
-
-    void find_payloads(WormWork& work) {
-        std::vector<bool> worm(remaining_.shortcuts.size(), false);
-        for (const Started& file : remaining_.started) {
-            const Launcher& shortcut = remaining_.shortcuts[file.launcher];
-            // The file a shortcut is named after (X.ext for X.ext.lnk) is what
-            // it poses as: the user's, whatever the shortcut does with it.
-            if (text::equal_folded(root_name(file.path), shortcut_stem(shortcut.source))) continue;
-            const bool code = file.by_target ? begins_with_mz(file.path) : runs_code_from_a_file(shortcut.target);
-            if (!code) continue;
-            worm[file.launcher] = true;
-            add(work.payloads, file.path);
-        }
-        for (size_t i = 0; i < worm.size(); ++i) {
-            if (worm[i]) add(work.shortcuts, remaining_.shortcuts[i].source);
-        }
-    }
-
-    // A hidden root folder that may be shown again: plain name, no system
-    // folder, no link, on the drive, and no payload in it.
-    void consider_folder(WormWork& work, const std::string& name) {
-        if (name.empty() || !shell::is_plain_name(name) || is_system_folder(name)) return;
-        const std::string path = shell::root_path(scan_.root[0], name);
-        for (const std::string& payload : work.payloads) {
-            if (lies_in(payload, path)) return;
-        }
-        if (shell::examine_entry(scan_, path, shell::Kind::kFolder, shell::Visibility::kHidden) !=
-            shell::Verdict::kAccepted) {
-            return;
-        }
-        add(work.folders, path);
-    }
-
-    // The root folders a worm shortcut's name and command line name.
-    void consider_named_folders(WormWork& work, const Launcher& shortcut) {
-        consider_folder(work, shortcut_stem(shortcut.source));
-        std::vector<std::string> tokens = shortcut.targets;
-        for (const std::string& token : readers::path_tokens(shortcut.arguments)) tokens.push_back(token);
-        for (const std::string& token : tokens) {
-            consider_folder(work, root_name(readers::resolve_on_drive(scan_.root[0], shortcut.base, token)));
-        }
-    }
-
-    void consider_file(WormWork& work, const std::string& name) {
-        if (!shell::is_plain_name(name)) return;
-        const std::string path = shell::root_path(scan_.root[0], name);
-        if (remaining_.named.count(text::ascii_upper(path)) != 0 || known(work.payloads, path)) return;
-        if (shell::examine_entry(scan_, path, shell::Kind::kFile, shell::Visibility::kHidden) !=
-            shell::Verdict::kAccepted) {
-            return;
-        }
-        add(work.files, path);
-    }
-
-    const Launcher* shortcut_at(const std::string& path) const {
-        for (const Launcher& shortcut : remaining_.shortcuts) {
-            if (text::equal_folded(shortcut.source, path)) return &shortcut;
-        }
-        return nullptr;
-    }
-
-  private:
-    static bool known(const std::vector<std::string>& paths, const std::string& path) {
-        for (const std::string& known : paths) {
-            if (text::equal_folded(known, path)) return true;
-        }
-        return false;
-    }
-    static void add(std::vector<std::string>& paths, const std::string& path) {
-        if (!known(paths, path)) paths.push_back(path);
-    }
-
-    shell::DriveScan& scan_;
-    const RemainingReport& remaining_;
-};
-
 // The file beside a worm shortcut that it mimics: "X.ext" beside "X.lnk" or
 // "X.ext.lnk".
 bool mimics(const std::string& file, const std::string& stem) {
@@ -140,6 +81,146 @@ bool mimics(const std::string& file, const std::string& stem) {
     const size_t dot = file.rfind('.');
     return dot != std::string::npos && dot > 0 && text::equal_folded(file.substr(0, dot), stem);
 }
+
+bool known(const std::vector<std::string>& paths, const std::string& path) {
+    for (const std::string& known : paths) {
+        if (text::equal_folded(known, path)) return true;
+    }
+    return false;
+}
+
+void add(std::vector<std::string>& paths, const std::string& path) {
+    if (!known(paths, path)) paths.push_back(path);
+}
+
+// True when this run's removal of path was seen: the file is gone.
+bool removed_by_this_run(const shell::DriveScan& scan, const std::string& path) {
+    for (const std::string& removed : scan.removed) {
+        if (text::equal_folded(removed, path)) return true;
+    }
+    return false;
+}
+
+// What one root shortcut was seen to do.
+struct Weighed {
+    bool worm = false;
+    std::vector<std::string> payloads;        // hidden files it runs as code
+    std::vector<std::string> opened_files;    // files it opens as data, with long names
+    std::vector<std::string> opened_folders;  // folders it opens, with long names
+};
+
+class Evidence {
+  public:
+    Evidence(shell::DriveScan& scan, const RemainingReport& remaining) : scan_(scan), remaining_(remaining) {}
+
+    // What the shortcut runs as code and what it opens: its target fields,
+    // taken from its own folder, then its arguments by the program's table,
+    // taken from its working folder.
+    Weighed weigh(const Launcher& shortcut) {
+        std::vector<std::pair<readers::Operand, std::string>> operands;  // with the folder each starts from
+        const std::string root = scan_.root.substr(0, 3);
+        for (const std::string& target : shortcut.targets) operands.push_back({{target, readers::Role::kOpened}, root});
+        for (const readers::Operand& operand : readers::program_operands(shortcut.target, shortcut.arguments)) {
+            operands.push_back({operand, shortcut.base});
+        }
+        Weighed weighed;
+        const std::string stem = shortcut_stem(shortcut.source);
+        for (size_t i = 0; i < operands.size() && i < kOperandsPerShortcut; ++i) {
+            const readers::Role role = operands[i].first.role;
+            if (role == readers::Role::kPassed) continue;  // data for a program: left as it is
+            const std::string path = readers::resolve_on_drive(scan_.root[0], operands[i].second, operands[i].first.token);
+            if (path.empty()) continue;
+            if (removed_by_this_run(scan_, path)) {
+                // A program the rules removed: the shortcut started the worm.
+                const bool code = role == readers::Role::kCode || readers::has_program_extension(path);
+                if (code && !text::equal_folded(last_name(path), stem)) weighed.worm = true;
+                continue;
+            }
+            const Look* look = look_at_once(path);
+            if (look == nullptr) continue;
+            weigh_entry(*look, role, stem, weighed);
+        }
+        return weighed;
+    }
+
+    // A hidden root folder to show again: plain name, on the drive, no link,
+    // not the system's own by its long name. One a payload lies in goes to
+    // held_back, when given, else is kept hidden.
+    void consider_folder(std::vector<std::string>& into, const std::string& name,
+                         const std::vector<std::string>& payloads, std::vector<std::string>* held_back) {
+        if (name.empty() || !shell::is_plain_name(name) || is_system_folder(name)) return;
+        const std::string path = shell::root_path(scan_.root[0], name);
+        if (shell::examine_entry(scan_, path, shell::Kind::kFolder, shell::Visibility::kHidden) !=
+            shell::Verdict::kAccepted) {
+            return;
+        }
+        // A short name or another case is the same entry: the never list is
+        // weighed by the name the file system gives.
+        const std::string long_path = shell::long_path(scan_, path);
+        if (is_system_folder(last_name(long_path))) return;
+        for (const std::string& payload : payloads) {
+            if (lies_in(payload, path) || lies_in(payload, long_path)) {
+                if (held_back != nullptr) add(*held_back, path);
+                return;
+            }
+        }
+        add(into, path);
+    }
+
+    // A hidden root file to show again: plain name, on the drive, no link,
+    // no payload. One only mimicked by its name must not be one that step 5
+    // named; one a worm shortcut opens was weighed as data already.
+    void consider_file(WormWork& work, const std::string& name, bool opened) {
+        if (name.empty() || !shell::is_plain_name(name)) return;
+        const std::string path = shell::root_path(scan_.root[0], name);
+        if (known(work.payloads, path)) return;
+        if (!opened && remaining_.named.count(text::ascii_upper(path)) != 0) return;
+        if (shell::examine_entry(scan_, path, shell::Kind::kFile, shell::Visibility::kHidden) !=
+            shell::Verdict::kAccepted) {
+            return;
+        }
+        add(work.files, path);
+    }
+
+  private:
+    // A path is looked at once per drive, and at most kLooksPerDrive paths.
+    const Look* look_at_once(const std::string& path) {
+        const std::string key = text::ascii_upper(path);
+        auto seen = looked_.find(key);
+        if (seen == looked_.end()) {
+            if (looked_.size() == kLooksPerDrive) return nullptr;
+            seen = looked_.emplace(key, look_at(scan_, path)).first;
+        }
+        return &seen->second;
+    }
+
+    void weigh_entry(const Look& look, readers::Role role, const std::string& stem, Weighed& weighed) {
+        if (look.folder) {
+            if (role == readers::Role::kOpened) add(weighed.opened_folders, look.path);
+            return;
+        }
+        if (!look.file) return;
+        const std::string name = root_name(look.path);
+        // What the shortcut is named after is what it poses as: the user's,
+        // whatever it does with it; what it only opens under its own name,
+        // too.
+        const bool poses_as = text::equal_folded(name, stem) ||
+                              (role == readers::Role::kOpened && !name.empty() && mimics(name, stem));
+        const bool code = !poses_as && (role == readers::Role::kCode || readers::has_program_extension(look.path) ||
+                                        begins_with_mz(look.path));
+        if (!code) {
+            if (role == readers::Role::kOpened) add(weighed.opened_files, look.path);
+            return;
+        }
+        if (!look.hidden) return;  // a visible program: the user's
+        weighed.worm = true;
+        add(weighed.payloads, look.path);
+    }
+
+    shell::DriveScan& scan_;
+    const RemainingReport& remaining_;
+    std::map<std::string, Look> looked_;  // folded path: what its one look found
+};
 
 // The system's own attrib.exe by its full path, never found through PATH or
 // the current folder; empty when the system folder's path is no plain one
@@ -177,42 +258,57 @@ void queue_show_again(shell::DriveScan& scan, const std::string& attrib, const s
 
 }  // namespace
 
-bool runs_code_from_a_file(const std::string& target) {
-    const size_t slash = target.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > 4 && text::equal_folded(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
-    for (const char* runner : kCodeRunners) {
-        if (text::equal_folded(name, runner)) return true;
-    }
-    return false;
-}
-
 WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
                         const std::vector<std::string>& lookalikes, const RemainingReport& remaining, bool repair) {
     WormWork work;
     Evidence evidence(scan, remaining);
-    evidence.find_payloads(work);
-    // Without the repair, one piece of evidence is enough for its hint.
-    if (!repair && !work.shortcuts.empty()) return work;
+    std::vector<Weighed> worms;  // what each worm shortcut was seen to do
+    std::vector<std::string> stems;
+    for (const Launcher& shortcut : remaining.shortcuts) {
+        Weighed weighed = evidence.weigh(shortcut);
+        if (!weighed.worm) continue;
+        add(work.shortcuts, shortcut.source);
+        for (const std::string& payload : weighed.payloads) add(work.payloads, payload);
+        stems.push_back(shortcut_stem(shortcut.source));
+        worms.push_back(std::move(weighed));
+        // Without the repair, one piece of evidence is enough for its hint.
+        if (!repair) return work;
+    }
     // A look-alike that step 4 really removed: its removal line saw it gone.
     for (const std::string& folder : lookalikes) {
         if (!repair && !work.folders.empty()) return work;
         if (scan.removed.count(shell::root_path(scan.root[0], folder + ".exe")) != 0) {
-            evidence.consider_folder(work, folder);
+            evidence.consider_folder(work.folders, folder, work.payloads, nullptr);
         }
     }
-    for (const std::string& path : work.shortcuts) evidence.consider_named_folders(work, *evidence.shortcut_at(path));
+    for (size_t i = 0; i < worms.size(); ++i) {
+        evidence.consider_folder(work.folders, stems[i], work.payloads, nullptr);
+        // What it opens is the user's: a root file itself, else the root
+        // folder that holds it.
+        for (const std::string& file : worms[i].opened_files) {
+            if (!root_name(file).empty()) {
+                if (repair) evidence.consider_file(work, root_name(file), true);
+            } else {
+                evidence.consider_folder(work.folders, top_name(file), work.payloads, &work.payload_folders);
+            }
+        }
+        for (const std::string& folder : worms[i].opened_folders) {
+            evidence.consider_folder(work.folders, top_name(folder), work.payloads, &work.payload_folders);
+        }
+    }
     if (!repair || work.shortcuts.empty()) return work;
     // Where the worm's shortcut goes, so do the hidden and system folders it
     // moved the user's files into.
     for (const HiddenFolder& folder : hidden.folders) {
         if (folder.verdict != shell::Verdict::kAccepted) continue;
         const platform::EntryInfo info = platform::entry_info(shell::root_path(scan.root[0], folder.name));
-        if (info.exists && (info.attributes & platform::kAttrSystem)) evidence.consider_folder(work, folder.name);
+        if (info.exists && (info.attributes & platform::kAttrSystem)) {
+            evidence.consider_folder(work.system_folders, folder.name, work.payloads, nullptr);
+        }
     }
     for (const std::string& file : remaining.hidden_files) {
-        for (const std::string& path : work.shortcuts) {
-            if (mimics(file, shortcut_stem(path))) evidence.consider_file(work, file);
+        for (const std::string& stem : stems) {
+            if (mimics(file, stem)) evidence.consider_file(work, file, false);
         }
     }
     return work;
@@ -236,15 +332,30 @@ void repair_drive(shell::DriveScan& scan, const WormWork& work) {
             shell::say_left_for_user(scan, path, shell::Verdict::kUnsafeName);
         }
     }
-    if (!work.folders.empty() || !work.files.empty()) {
-        const std::string attrib = system_attrib();
-        if (attrib.empty()) {
-            shell::say(scan, shell::format(text::kAttribUnavailable, platform::get_system_directory().c_str()));
-        } else {
-            for (const std::string& path : work.folders) queue_show_again(scan, attrib, path);
-            for (const std::string& path : work.files) queue_show_again(scan, attrib, path);
+    // What is shown again depends on what was seen removed.
+    shell::run_queued_commands(scan);
+    if (shell::stopped(scan)) return;
+    std::vector<std::string> shown = work.folders;
+    for (const std::string& folder : work.payload_folders) {
+        bool emptied = true;
+        for (const std::string& payload : work.payloads) {
+            if (lies_in(payload, folder) && !removed_by_this_run(scan, payload)) emptied = false;
         }
+        if (emptied) add(shown, folder);
     }
+    bool a_shortcut_gone = false;
+    for (const std::string& path : work.shortcuts) a_shortcut_gone = a_shortcut_gone || removed_by_this_run(scan, path);
+    if (a_shortcut_gone) {
+        for (const std::string& folder : work.system_folders) add(shown, folder);
+    }
+    for (const std::string& file : work.files) add(shown, file);
+    if (shown.empty()) return;
+    const std::string attrib = system_attrib();
+    if (attrib.empty()) {
+        shell::say(scan, shell::format(text::kAttribUnavailable, platform::get_system_directory().c_str()));
+        return;
+    }
+    for (const std::string& path : shown) queue_show_again(scan, attrib, path);
     shell::run_queued_commands(scan);
 }
 

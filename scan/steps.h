@@ -64,8 +64,10 @@ struct Launcher {
     std::string target;     // the program a shortcut starts, as shown; empty for autorun.inf
     std::vector<std::string> targets;  // every field of a shortcut that may name its target
     std::string arguments;  // a shortcut's arguments, or autorun.inf's whole command
-    std::string base;       // the folder its relative names start from: the root, or
-                            // the shortcut's working directory where that is on the drive
+    std::string base;       // the folder its arguments' relative names start from: the
+                            // root, or the shortcut's working directory where that is on
+                            // the drive; a target's relative path starts from the
+                            // shortcut's own folder, the root
 };
 
 // A file on the drive that a launcher starts: hidden or system, or in a
