@@ -43,7 +43,7 @@ std::vector<Launcher> check_autorun(shell::DriveScan& scan) {
     const char drive = scan.root[0];
     shell::say(scan, text::kStep1Heading);
     const shell::Listing listing = shell::open_listing(scan, kAutorunList);
-    if (!listing.opened) return {};
+    if (!listing.read()) return {};
     const std::string path = shell::root_path(drive, "autorun.inf");
     std::vector<Launcher> commands;
     if (!listing.not_empty) {

@@ -80,7 +80,7 @@ void clean_folder(shell::DriveScan& scan, const HiddenFolder& folder) {
     }
     shell::say(scan, shell::format(text::kScanning, path.c_str()));
     const shell::Listing listing = shell::open_listing(scan, folder.work_file);
-    if (!listing.opened) return;
+    if (!listing.read()) return;
     // dir writes nothing for a folder it cannot read: an empty listing is
     // taken at its word only when the folder opens to us too.
     if (listing.names.empty() && !platform::folder_can_be_listed(path)) {
@@ -103,7 +103,7 @@ HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
     HiddenFolders hidden;
     const shell::Listing list = shell::open_listing(scan, kFileList, true);
     shell::delete_work_file(scan, kFileList);
-    hidden.listed = list.opened;
+    hidden.listed = list.read();
     int number = 0;
     for (const std::string& name : list.names) {
         HiddenFolder folder;

@@ -65,12 +65,10 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
         {kHiddenProgramList, has_other_program_extension, false}};
     std::set<std::string>& named = report.named;
     std::vector<Launcher> launchers = autorun;
-    bool readable = true;
     for (const Suspects& list : suspects) {
-        // One work file that cannot be read skips the rest of the lists, with
-        // one line; the others are still deleted.
-        const shell::Listing listing = readable ? shell::open_listing(scan, list.work_file) : shell::Listing();
-        readable = readable && listing.opened;
+        // Each list stands on its own: one that cannot be read has its one
+        // line, and the others are read all the same.
+        const shell::Listing listing = shell::open_listing(scan, list.work_file);
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
             const std::string path = shell::root_path(drive, name);
@@ -82,7 +80,7 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
     }
     if (repair) {
         // Read quietly: without it the repair shows no file again.
-        if (readable) report.hidden_files = shell::read_all_names(scan, kHiddenFileList, true);
+        report.hidden_files = shell::read_all_names(scan, kHiddenFileList, true);
         shell::delete_work_file(scan, kHiddenFileList);
     }
     // A drive that went away or changed is not looked at again.

@@ -9,11 +9,23 @@
 
 namespace shell {
 
-// A work file as read back: its names, one per listing line.
+// What happened to a listing that a step asked for.
+enum class ListingOutcome {
+    kRead,        // its work file was read
+    kStuck,       // an old copy of its work file could not be deleted, so no command made it
+    kUnreadable,  // its work file does not open
+    kStopped,     // the scan stopped (then, or before): nothing of it is read
+};
+
+// A work file as read back: its names, one per listing line. Each listing
+// stands on its own: one that could not be read costs its own names, and
+// nothing of another's.
 struct Listing {
-    bool opened = false;     // false when the file could not be opened
+    ListingOutcome outcome = ListingOutcome::kUnreadable;
     bool not_empty = false;  // the file holds at least one byte
     std::vector<std::string> names;
+
+    bool read() const { return outcome == ListingOutcome::kRead; }
 };
 
 // Deletes a work file; false when it is still there afterwards. One that a

@@ -53,9 +53,9 @@ const char* const kLinkLeftForUser = "%s 是連結，或通往此磁碟以外的
 const char* const kUnexaminedLeftForUser =
     "%s 無法檢查（路徑過長、已不存在，或在列出後已變更），已略過，請自行檢查。";
 const char* const kFolderNotListed = "%s 無法列出其中的檔案，請自行檢查。";
-const char* const kWorkFileUnreadable = "無法開啟工作檔 %s，略過此步驟。";
+const char* const kWorkFileUnreadable = "無法開啟工作檔 %s，略過這份清單。";
 const char* const kWorkFileStuck = "無法刪除舊的工作檔 %s，略過此磁碟。";
-const char* const kWorkFileStuckInStep = "無法刪除舊的工作檔 %s，略過此步驟。";
+const char* const kWorkFileStuckInStep = "無法刪除舊的工作檔 %s，略過這份清單。";
 const char* const kRootNotListed = "%s 無法列出其中的檔案，已略過，請自行檢查。";
 const char* const kInterpreterNotStarted = "無法啟動命令直譯器 cmd.exe（錯誤 %lu），這一批命令沒有執行。";
 const char* const kInterpreterStopped =
