@@ -16,7 +16,7 @@ namespace {
 // line said of the file; or that it could not be read.
 void say_commands(shell::DriveScan& scan, const std::string& path, bool read, const std::vector<Launcher>& commands) {
     if (!read) {
-        shell::say(scan, shell::format(text::kContentUnreadable, path.c_str()));
+        scan.say(shell::format(text::kContentUnreadable, path.c_str()));
         return;
     }
     say_autorun_commands(scan, commands);
@@ -34,22 +34,21 @@ bool is_visible_autorun(shell::DriveScan& scan, const std::string& path) {
 }  // namespace
 
 void queue_autorun_listing(shell::DriveScan& scan) {
-    shell::queue_listing(scan,
-                         shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", scan.root[0], "autorun.inf", kAutorunList),
+    scan.queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", scan.letter(), "autorun.inf", kAutorunList),
                          kAutorunList);
 }
 
 std::vector<Launcher> check_autorun(shell::DriveScan& scan) {
-    const char drive = scan.root[0];
-    shell::say(scan, text::kStep1Heading);
-    const shell::Listing listing = shell::open_listing(scan, kAutorunList);
+    const char drive = scan.letter();
+    scan.say(text::kStep1Heading);
+    const shell::Listing listing = scan.read_listing(kAutorunList);
     if (!listing.read()) return {};
     const std::string path = shell::root_path(drive, "autorun.inf");
     std::vector<Launcher> commands;
     if (!listing.not_empty) {
         if (is_visible_autorun(scan, path)) {
             const bool read = read_autorun_commands(path, drive, commands);
-            shell::say(scan, shell::format(text::kAutorunKept, path.c_str()));
+            scan.say(shell::format(text::kAutorunKept, path.c_str()));
             say_commands(scan, path, read, commands);
         }
     } else if (shell::accept_entry(scan, "autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
@@ -57,13 +56,13 @@ std::vector<Launcher> check_autorun(shell::DriveScan& scan) {
         if (platform::file_readable(path)) {
             // Read before its del runs; its commands follow the removal line.
             const bool read = read_autorun_commands(path, drive, commands);
-            shell::remove_entry(scan, "/ah /f", path);
+            scan.remove_entry("/ah /f", path);
             say_commands(scan, path, read, commands);
         } else {
-            shell::say(scan, text::kUnreadableAutorun);
+            scan.say(text::kUnreadableAutorun);
         }
     }
-    shell::delete_work_file(scan, kAutorunList);
+    scan.delete_work_file(kAutorunList);
     return commands;
 }
 

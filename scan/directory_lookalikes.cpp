@@ -13,17 +13,17 @@
 namespace scan {
 
 void queue_root_program_listing(shell::DriveScan& scan) {
-    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", scan.root[0], kCompareList),
+    scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", scan.letter(), kCompareList),
                          kCompareList);
 }
 
 std::vector<std::string> remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     std::vector<std::string> condemned;
-    shell::say(scan, text::kStep4Heading);
+    scan.say(text::kStep4Heading);
     // The hidden folders the previous step listed; none if its list was unreadable.
     if (!hidden.folders.empty()) {
-        const std::vector<std::string> listed = shell::read_all_names(scan, kCompareList);
+        const std::vector<std::string> listed = scan.read_listing(kCompareList).names;
         const std::unordered_set<std::string> executables(listed.begin(), listed.end());
         for (const HiddenFolder& hidden_folder : hidden.folders) {
             const std::string& folder = hidden_folder.name;
@@ -43,12 +43,12 @@ std::vector<std::string> remove_directory_lookalikes(shell::DriveScan& scan, con
                 continue;
             }
             if (shell::accept_entry(scan, lookalike, path, shell::Kind::kFile, shell::Visibility::kAny)) {
-                shell::remove_entry(scan, "/f", path);
+                scan.remove_entry("/f", path);
                 condemned.push_back(folder);
             }
         }
     }
-    shell::delete_work_file(scan, kCompareList);
+    scan.delete_work_file(kCompareList);
     return condemned;
 }
 

@@ -32,7 +32,7 @@ struct Condemned {
 // cannot be looked at is left; both are said at once. A system file that is
 // not hidden is left alone.
 Condemned sort_programs(shell::DriveScan& scan, const std::string& folder, const std::vector<std::string>& names) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     Condemned condemned;
     for (const std::string& name : names) {
         // Files only, and only names that really end so (no 8.3 short name).
@@ -62,7 +62,7 @@ void remove_programs(shell::DriveScan& scan, const std::vector<Program>& program
         const shell::Verdict verdict =
             shell::examine_entry(scan, program.path, program.info, shell::Kind::kFile, shell::Visibility::kAny);
         if (verdict == shell::Verdict::kAccepted) {
-            shell::remove_entry(scan, del_switches, program.path);
+            scan.remove_entry(del_switches, program.path);
         } else {
             shell::say_left_for_user(scan, program.path, verdict);
         }
@@ -72,37 +72,37 @@ void remove_programs(shell::DriveScan& scan, const std::vector<Program>& program
 // A folder's lines: its scanning line, then the removals of files that were
 // not hidden, then of hidden ones.
 void clean_folder(shell::DriveScan& scan, const HiddenFolder& folder) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     const std::string path = shell::root_path(drive, folder.name);
     if (folder.verdict != shell::Verdict::kAccepted) {
         shell::say_left_for_user(scan, path, folder.verdict);
         return;
     }
-    shell::say(scan, shell::format(text::kScanning, path.c_str()));
-    const shell::Listing listing = shell::open_listing(scan, folder.work_file);
+    scan.say(shell::format(text::kScanning, path.c_str()));
+    const shell::Listing listing = scan.read_listing(folder.work_file);
     if (!listing.read()) return;
     // dir writes nothing for a folder it cannot read: an empty listing is
     // taken at its word only when the folder opens to us too.
     if (listing.names.empty() && !platform::folder_can_be_listed(path)) {
-        shell::say(scan, shell::format(text::kFolderNotListed, path.c_str()));
+        scan.say(shell::format(text::kFolderNotListed, path.c_str()));
     }
     const Condemned condemned = sort_programs(scan, folder.name, listing.names);
     remove_programs(scan, condemned.plain, "/f");
     remove_programs(scan, condemned.hidden, "/ah /f");
-    shell::delete_work_file(scan, folder.work_file);
+    scan.delete_work_file(folder.work_file);
 }
 
 }  // namespace
 
 void queue_hidden_folder_list(shell::DriveScan& scan) {
-    shell::queue_listing(scan, shell::format("dir \"%c:\\\" /ahd /b > %s", scan.root[0], kFileList), kFileList);
+    scan.queue_listing(shell::format("dir \"%c:\\\" /ahd /b > %s", scan.letter(), kFileList), kFileList);
 }
 
 HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     HiddenFolders hidden;
-    const shell::Listing list = shell::open_listing(scan, kFileList, true);
-    shell::delete_work_file(scan, kFileList);
+    const shell::Listing list = scan.read_listing(kFileList, true);
+    scan.delete_work_file(kFileList);
     hidden.listed = list.read();
     int number = 0;
     for (const std::string& name : list.names) {
@@ -113,8 +113,7 @@ HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
         if (folder.verdict == shell::Verdict::kAccepted) {
             // All files directly inside it; the program picks the programs.
             folder.work_file = folder_list(++number);
-            shell::queue_listing(scan,
-                                 shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
+            scan.queue_listing(shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
                                                folder.work_file.c_str()),
                                  folder.work_file);
         }
@@ -124,14 +123,14 @@ HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
 }
 
 void clean_hidden_directories(shell::DriveScan& scan, const HiddenFolders& hidden) {
-    shell::say(scan, text::kStep3Heading);
+    scan.say(text::kStep3Heading);
     if (!hidden.listed) {
-        shell::say(scan, shell::unread_listing_line(scan, kFileList));
+        scan.say(scan.unread_listing_line(kFileList));
         return;
     }
     for (const HiddenFolder& folder : hidden.folders) {
         // A scan that has stopped says nothing more.
-        if (shell::stopped(scan)) return;
+        if (scan.stopped()) return;
         clean_folder(scan, folder);
     }
 }

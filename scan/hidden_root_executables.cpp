@@ -11,21 +11,20 @@
 namespace scan {
 
 void queue_hidden_root_listing(shell::DriveScan& scan) {
-    shell::queue_listing(scan,
-                         "dir /ah-d /b " + shell::executable_patterns(scan.root[0], "") + " > " + kRootProgramList,
+    scan.queue_listing("dir /ah-d /b " + shell::executable_patterns(scan.letter(), "") + " > " + kRootProgramList,
                          kRootProgramList);
 }
 
 void remove_hidden_root_executables(shell::DriveScan& scan) {
-    const char drive = scan.root[0];
-    shell::say(scan, text::kStep2Heading);
-    shell::for_each_name(scan, kRootProgramList, [&scan, drive](const std::string& name) {
+    const char drive = scan.letter();
+    scan.say(text::kStep2Heading);
+    scan.for_each_name(kRootProgramList, [&scan, drive](const std::string& name) {
         // Wildcards also match 8.3 short names: keep only real executables.
         if (!shell::has_executable_extension(name)) return;
         if (name == "NTDETECT.COM") return;
         const std::string path = shell::root_path(drive, name);
         if (!shell::accept_entry(scan, name, path, shell::Kind::kFile, shell::Visibility::kHidden)) return;
-        shell::remove_entry(scan, "/ah /f", path);
+        scan.remove_entry("/ah /f", path);
     });
 }
 

@@ -91,12 +91,12 @@ std::string on_scanned_drive(const shell::DriveScan& scan, const readers::Shortc
                              const std::string& target) {
     const bool other_letter = target.size() >= 3 && target[1] == ':' && target[2] == '\\' &&
                               text::is_ascii_letter(target[0]) &&
-                              text::ascii_upper(target[0]) != text::ascii_upper(scan.root[0]);
-    if (!other_letter || !shortcut.has_volume_serial || !scan.volume.has_serial ||
-        shortcut.volume_serial != static_cast<uint32_t>(scan.volume.serial)) {
+                              text::ascii_upper(target[0]) != text::ascii_upper(scan.letter());
+    if (!other_letter || !shortcut.has_volume_serial || !scan.volume().has_serial ||
+        shortcut.volume_serial != static_cast<uint32_t>(scan.volume().serial)) {
         return target;
     }
-    return scan.root.substr(0, 1) + target.substr(1);
+    return scan.root().substr(0, 1) + target.substr(1);
 }
 
 }  // namespace
@@ -147,15 +147,15 @@ bool read_autorun_commands(const std::string& path, char drive, std::vector<Laun
 void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands) {
     for (size_t i = 0; i < commands.size() && i < kShownCommands; ++i) {
         const std::string line = commands[i].key + "=" + commands[i].arguments;
-        shell::say(scan, shell::format(text::kAutorunCommand, cut(line, kShownCharacters).c_str()));
+        scan.say(shell::format(text::kAutorunCommand, cut(line, kShownCharacters).c_str()));
     }
     if (commands.size() > kShownCommands) {
-        shell::say(scan, shell::format(text::kAutorunMoreCommands, commands.size() - kShownCommands));
+        scan.say(shell::format(text::kAutorunMoreCommands, commands.size() - kShownCommands));
     }
 }
 
 void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vector<Launcher>& launchers) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     const std::string path = shell::root_path(drive, name);
     if (!shell::accept_entry(scan, name, path, shell::Kind::kFile, shell::Visibility::kAny)) return;
     std::string bytes;
@@ -164,7 +164,7 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
         shortcut = readers::read_shortcut(bytes);
     }
     if (!shortcut.parsed) {
-        shell::say(scan, shell::format(text::kContentUnreadable, path.c_str()));
+        scan.say(shell::format(text::kContentUnreadable, path.c_str()));
         return;
     }
     Launcher launcher;
@@ -177,13 +177,13 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     launcher.base = base_folder(drive, decoded(shortcut.working_directory));
     std::string shown = launcher.target;
     if (!launcher.arguments.empty()) shown += " " + launcher.arguments;
-    shell::say(scan, shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
+    scan.say(shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
     launchers.push_back(launcher);
 }
 
 std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vector<Launcher>& launchers,
                                           std::set<std::string>& named) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     std::vector<Started> started;
     std::map<std::string, std::string> looked;  // folded path: what its one look found
     for (size_t index = 0; index < launchers.size(); ++index) {
@@ -192,7 +192,7 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
             auto seen = looked.find(text::ascii_upper(paths[i].path));
             if (seen == looked.end()) {
                 if (looked.size() == kLooksPerDrive) {
-                    shell::say(scan, shell::format(text::kStartedFilesNotLooked, kLooksPerDrive, scan.root.c_str()));
+                    scan.say(shell::format(text::kStartedFilesNotLooked, kLooksPerDrive, scan.root().c_str()));
                     return started;
                 }
                 seen = looked.emplace(text::ascii_upper(paths[i].path), started_file(scan, paths[i].path)).first;
@@ -201,7 +201,7 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
             if (path.empty()) continue;
             started.push_back({index, path, paths[i].by_target});
             if (!named.insert(folded(path)).second) continue;
-            shell::say(scan, shell::format(text::kStartedFile, path.c_str(), launchers[index].source.c_str()));
+            scan.say(shell::format(text::kStartedFile, path.c_str(), launchers[index].source.c_str()));
         }
     }
     return started;

@@ -47,16 +47,16 @@ bool is_shortcut(const std::string& name) { return shell::has_extension(name, ".
 
 RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::vector<Launcher>& autorun,
                                              bool repair) {
-    const char drive = scan.root[0];
+    const char drive = scan.letter();
     RemainingReport report;
-    shell::say(scan, text::kStep5Heading);
+    scan.say(text::kStep5Heading);
     // All the listings go in one start: nothing is deleted between them.
-    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
-    shell::queue_listing(scan, shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
-    shell::queue_listing(scan, "dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
+    scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
+    scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
+    scan.queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
                          kHiddenProgramList);
     if (repair) {
-        shell::queue_listing(scan, shell::format("dir /ah-d /b \"%c:\\*\" > %s", drive, kHiddenFileList),
+        scan.queue_listing(shell::format("dir /ah-d /b \"%c:\\*\" > %s", drive, kHiddenFileList),
                              kHiddenFileList);
     }
     const Suspects suspects[] = {
@@ -68,23 +68,23 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
     for (const Suspects& list : suspects) {
         // Each list stands on its own: one that cannot be read has its one
         // line, and the others are read all the same.
-        const shell::Listing listing = shell::open_listing(scan, list.work_file);
+        const shell::Listing listing = scan.read_listing(list.work_file);
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
             const std::string path = shell::root_path(drive, name);
-            shell::say(scan, shell::format(text::kFound, path.c_str()));
+            scan.say(shell::format(text::kFound, path.c_str()));
             named.insert(folded(path));
             if (list.shortcuts) describe_shortcut(scan, name, launchers);
         }
-        shell::delete_work_file(scan, list.work_file);
+        scan.delete_work_file(list.work_file);
     }
     if (repair) {
         // Read quietly: without it the repair shows no file again.
-        report.hidden_files = shell::read_all_names(scan, kHiddenFileList, true);
-        shell::delete_work_file(scan, kHiddenFileList);
+        report.hidden_files = scan.read_listing(kHiddenFileList, true).names;
+        scan.delete_work_file(kHiddenFileList);
     }
     // A drive that went away or changed is not looked at again.
-    if (shell::stopped(scan)) return report;
+    if (scan.stopped()) return report;
     // Looked at once every deletion has run: a file deleted is not named.
     for (Started& file : report_started_files(scan, launchers, named)) {
         if (file.launcher < autorun.size()) continue;
@@ -93,9 +93,9 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
     }
     report.shortcuts.assign(launchers.begin() + static_cast<std::ptrdiff_t>(autorun.size()), launchers.end());
     if (!named.empty()) {
-        shell::say(scan, text::kWarning1);
-        shell::say(scan, text::kWarning2);
-        shell::say(scan, text::kWarning3);
+        scan.say(text::kWarning1);
+        scan.say(text::kWarning2);
+        scan.say(text::kWarning3);
     }
     return report;
 }

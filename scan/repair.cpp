@@ -95,7 +95,7 @@ void add(std::vector<std::string>& paths, const std::string& path) {
 
 // True when this run's removal of path was seen: the file is gone.
 bool removed_by_this_run(const shell::DriveScan& scan, const std::string& path) {
-    for (const std::string& removed : scan.removed) {
+    for (const std::string& removed : scan.removed()) {
         if (text::equal_folded(removed, path)) return true;
     }
     return false;
@@ -118,7 +118,7 @@ class Evidence {
     // taken from its working folder.
     Weighed weigh(const Launcher& shortcut) {
         std::vector<std::pair<readers::Operand, std::string>> operands;  // with the folder each starts from
-        const std::string root = scan_.root.substr(0, 3);
+        const std::string root = scan_.root().substr(0, 3);
         for (const std::string& target : shortcut.targets) operands.push_back({{target, readers::Role::kOpened}, root});
         for (const readers::Operand& operand : readers::program_operands(shortcut.target, shortcut.arguments)) {
             operands.push_back({operand, shortcut.base});
@@ -128,7 +128,7 @@ class Evidence {
         for (size_t i = 0; i < operands.size() && i < kOperandsPerShortcut; ++i) {
             const readers::Role role = operands[i].first.role;
             if (role == readers::Role::kPassed) continue;  // data for a program: left as it is
-            const std::string path = readers::resolve_on_drive(scan_.root[0], operands[i].second, operands[i].first.token);
+            const std::string path = readers::resolve_on_drive(scan_.letter(), operands[i].second, operands[i].first.token);
             if (path.empty()) continue;
             if (removed_by_this_run(scan_, path)) {
                 // A program the rules removed: the shortcut started the worm.
@@ -149,7 +149,7 @@ class Evidence {
     void consider_folder(std::vector<std::string>& into, const std::string& name,
                          const std::vector<std::string>& payloads, std::vector<std::string>* held_back) {
         if (name.empty() || !shell::is_plain_name(name) || is_system_folder(name)) return;
-        const std::string path = shell::root_path(scan_.root[0], name);
+        const std::string path = shell::root_path(scan_.letter(), name);
         if (shell::examine_entry(scan_, path, shell::Kind::kFolder, shell::Visibility::kHidden) !=
             shell::Verdict::kAccepted) {
             return;
@@ -172,7 +172,7 @@ class Evidence {
     // named; one a worm shortcut opens was weighed as data already.
     void consider_file(WormWork& work, const std::string& name, bool opened) {
         if (name.empty() || !shell::is_plain_name(name)) return;
-        const std::string path = shell::root_path(scan_.root[0], name);
+        const std::string path = shell::root_path(scan_.letter(), name);
         if (known(work.payloads, path)) return;
         if (!opened && remaining_.named.count(text::ascii_upper(path)) != 0) return;
         if (shell::examine_entry(scan_, path, shell::Kind::kFile, shell::Visibility::kHidden) !=
@@ -239,7 +239,7 @@ std::string system_attrib() {
 // The line for an entry that attrib was to show again, from a look once it
 // has run: shown again only where hidden and system are both clear.
 std::string shown_again_line(const shell::DriveScan& scan, const std::string& path) {
-    if (scan.stop == shell::Stop::kDriveGone) return shell::format(text::kShownAgainUnknown, path.c_str());
+    if (scan.stop_reason() == shell::Stop::kDriveGone) return shell::format(text::kShownAgainUnknown, path.c_str());
     const platform::EntryInfo info = platform::entry_info(path);
     if (!info.exists) return shell::format(text::kShownAgainUnknown, path.c_str());
     const unsigned hidden = platform::kAttrHidden | platform::kAttrSystem;
@@ -251,9 +251,9 @@ std::string shown_again_line(const shell::DriveScan& scan, const std::string& pa
 // applies only the last switch it is given. Both orders, one after the
 // other, leave neither bit on either; each changes nothing else.
 void queue_show_again(shell::DriveScan& scan, const std::string& attrib, const std::string& path) {
-    const bool queued = shell::queue_command(scan, shell::format("%s -h -s \"%s\"", attrib.c_str(), path.c_str())) &&
-                        shell::queue_command(scan, shell::format("%s -s -h \"%s\"", attrib.c_str(), path.c_str()));
-    if (queued) shell::say_later(scan, [&scan, path] { return shown_again_line(scan, path); });
+    const bool queued = scan.queue_command(shell::format("%s -h -s \"%s\"", attrib.c_str(), path.c_str())) &&
+                        scan.queue_command(shell::format("%s -s -h \"%s\"", attrib.c_str(), path.c_str()));
+    if (queued) scan.say_later([&scan, path] { return shown_again_line(scan, path); });
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
     // A look-alike that step 4 really removed: its removal line saw it gone.
     for (const std::string& folder : lookalikes) {
         if (!repair && !work.folders.empty()) return work;
-        if (scan.removed.count(shell::root_path(scan.root[0], folder + ".exe")) != 0) {
+        if (scan.removed().count(shell::root_path(scan.letter(), folder + ".exe")) != 0) {
             evidence.consider_folder(work.folders, folder, work.payloads, nullptr);
         }
     }
@@ -301,7 +301,7 @@ WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
     // moved the user's files into.
     for (const HiddenFolder& folder : hidden.folders) {
         if (folder.verdict != shell::Verdict::kAccepted) continue;
-        const platform::EntryInfo info = platform::entry_info(shell::root_path(scan.root[0], folder.name));
+        const platform::EntryInfo info = platform::entry_info(shell::root_path(scan.letter(), folder.name));
         if (info.exists && (info.attributes & platform::kAttrSystem)) {
             evidence.consider_folder(work.system_folders, folder.name, work.payloads, nullptr);
         }
@@ -315,26 +315,26 @@ WormWork find_worm_work(shell::DriveScan& scan, const HiddenFolders& hidden,
 }
 
 void repair_drive(shell::DriveScan& scan, const WormWork& work) {
-    shell::say(scan, text::kRepairHeading);
+    scan.say(text::kRepairHeading);
     // The evidence was gathered on this volume: no command goes to another
     // one put in its place since.
-    if (!shell::same_drive(scan)) {
-        shell::stop_scan(scan, shell::Stop::kDriveGone);
+    if (!scan.same_drive()) {
+        scan.stop(shell::Stop::kDriveGone);
         return;
     }
-    for (const std::string& path : work.shortcuts) shell::remove_entry(scan, "/a /f", path);
+    for (const std::string& path : work.shortcuts) scan.remove_entry("/a /f", path);
     for (const std::string& path : work.payloads) {
         // Its long names, from the file system, have not been through a
         // listing's checks: none that is no plain name reaches the command.
         if (shell::is_plain_path(path)) {
-            shell::remove_entry(scan, "/a /f", path);
+            scan.remove_entry("/a /f", path);
         } else {
             shell::say_left_for_user(scan, path, shell::Verdict::kUnsafeName);
         }
     }
     // What is shown again depends on what was seen removed.
-    shell::run_queued_commands(scan);
-    if (shell::stopped(scan)) return;
+    scan.run_queue();
+    if (scan.stopped()) return;
     std::vector<std::string> shown = work.folders;
     for (const std::string& folder : work.payload_folders) {
         bool emptied = true;
@@ -352,11 +352,11 @@ void repair_drive(shell::DriveScan& scan, const WormWork& work) {
     if (shown.empty()) return;
     const std::string attrib = system_attrib();
     if (attrib.empty()) {
-        shell::say(scan, shell::format(text::kAttribUnavailable, platform::get_system_directory().c_str()));
+        scan.say(shell::format(text::kAttribUnavailable, platform::get_system_directory().c_str()));
         return;
     }
     for (const std::string& path : shown) queue_show_again(scan, attrib, path);
-    shell::run_queued_commands(scan);
+    scan.run_queue();
 }
 
 }  // namespace scan

@@ -66,8 +66,8 @@ namespace {
 bool clear_work_files(shell::DriveScan& scan) {
     bool cleared = true;
     for (const std::string& work_file : all_work_files()) {
-        if (!shell::delete_work_file(scan, work_file)) {
-            shell::say(scan, shell::format(text::kWorkFileStuck, work_file.c_str()));
+        if (!scan.delete_work_file(work_file)) {
+            scan.say(shell::format(text::kWorkFileStuck, work_file.c_str()));
             cleared = false;
         }
     }
@@ -84,24 +84,48 @@ WormWork run_steps(shell::DriveScan& scan, bool repair) {
     queue_hidden_root_listing(scan);
     queue_hidden_folder_list(scan);
     const std::vector<Launcher> autorun = check_autorun(scan);
-    if (shell::stopped(scan)) return {};
+    if (scan.stopped()) return {};
     remove_hidden_root_executables(scan);
-    if (shell::stopped(scan)) return {};
+    if (scan.stopped()) return {};
     // Next start: steps 1 and 2 delete, then each hidden folder is listed, and
     // the root's programs, which must no longer hold what step 2 deleted.
     const HiddenFolders hidden = queue_hidden_folder_listings(scan);
     queue_root_program_listing(scan);
     clean_hidden_directories(scan, hidden);
-    if (shell::stopped(scan)) return {};
+    if (scan.stopped()) return {};
     const std::vector<std::string> lookalikes = remove_directory_lookalikes(scan, hidden);
-    if (shell::stopped(scan)) return {};
+    if (scan.stopped()) return {};
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     const RemainingReport remaining = report_remaining_executables(scan, autorun, repair);
-    if (shell::stopped(scan)) return {};
+    if (scan.stopped()) return {};
     // The evidence is weighed once the rules' deletions have run.
     const WormWork work = find_worm_work(scan, hidden, lookalikes, remaining, repair);
     if (repair) repair_drive(scan, work);
     return work;
+}
+
+// The drive's scan from its first look to its steps' end; the caller ends it.
+DriveResult scan_steps(shell::DriveScan& scan, bool repair) {
+    DriveResult result;
+    // An empty card-reader slot, or a drive not ready: nothing to scan. The
+    // serial number noted here tells another volume put in later.
+    scan.note_volume(platform::look_at_volume(scan.letter(), true));
+    if (!scan.volume().readable) {
+        scan.say(shell::format(text::kNoMedium, scan.root().c_str()));
+        return result;
+    }
+    result.scanned = true;
+    // Every listing of a root that refuses to be listed comes out empty: the
+    // drive would look clean.
+    if (!scan.volume().listable) {
+        scan.say(shell::format(text::kRootNotListed, scan.root().c_str()));
+        return result;
+    }
+    scan.say(shell::format(text::kScanning, scan.root().c_str()));
+    if (!clear_work_files(scan)) return result;
+    const WormWork work = run_steps(scan, repair);
+    result.repair_would_help = !repair && (!work.shortcuts.empty() || !work.folders.empty());
+    return result;
 }
 
 }  // namespace
@@ -109,28 +133,11 @@ WormWork run_steps(shell::DriveScan& scan, bool repair) {
 DriveResult scan_drive(const DriveRoot& root, bool repair) {
     DriveResult result;
     shell::DriveScan scan(std::string(root.text, 3));
-    // An empty card-reader slot, or a drive not ready: nothing to scan. The
-    // serial number noted here tells another volume put in later.
-    scan.volume = platform::look_at_volume(root.text[0], true);
-    if (!scan.volume.readable) {
-        shell::say(scan, shell::format(text::kNoMedium, scan.root.c_str()));
-        return result;
-    }
-    result.scanned = true;
-    // Every listing of a root that refuses to be listed comes out empty: the
-    // drive would look clean.
-    if (!scan.volume.listable) {
-        shell::say(scan, shell::format(text::kRootNotListed, scan.root.c_str()));
-        return result;
-    }
-    shell::say(scan, shell::format(text::kScanning, scan.root.c_str()));
-    if (!clear_work_files(scan)) return result;
-    // What is still queued at the end runs at the scan's end (DriveScan), as
-    // does the deletion of a stopped scan's work files; those that a start
-    // which could not be ended still holds stay, and the next drive's scan
-    // says so.
-    const WormWork work = run_steps(scan, repair);
-    result.repair_would_help = !repair && (!work.shortcuts.empty() || !work.folders.empty());
+    // What is still queued at the end runs at the scan's end, whichever way
+    // its steps are left, as does the deletion of a stopped scan's work
+    // files; those that a start which could not be ended still holds stay,
+    // and the next drive's scan says so.
+    scan.run([&] { result = scan_steps(scan, repair); });
     return result;
 }
 

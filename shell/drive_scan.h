@@ -13,24 +13,11 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "shell/command.h"
+#include "shell/listing.h"
+#include "shell/output.h"
 
 namespace shell {
-
-// One start of the interpreter still to run: its commands and the UTF-16
-// units they take.
-struct Start {
-    std::vector<std::string> commands;
-    size_t units = 0;
-};
-
-// What the scan knows of its work files.
-struct WorkFiles {
-    std::set<std::string> pending;               // queued commands are to write them
-    std::vector<std::string> deleted_after_run;  // to delete once those have run
-    std::set<std::string> stuck;                 // an old copy could not be deleted before their listing
-    std::set<std::string> known_gone;            // deleted by us, and not written since
-    std::set<std::string> made;                  // every one a queued command was to write
-};
 
 // The final path of the drive's root, looked up once, when first needed.
 struct RootFinal {
@@ -48,41 +35,141 @@ enum class Stop {
     kDriveGone,      // after a start the drive was gone, or another volume was in it
 };
 
-struct DriveScan {
-    explicit DriveScan(const std::string& root_path) : root(root_path) {}
-    // The scan's one end, whichever way it is left: the commands still
-    // queued run, every held line is written, and a scan that stopped deletes
-    // the work files it had made.
+// One drive's scan, made of three parts with one job each: the queue of
+// commands, the work files, and the lines held behind the queue. A step
+// queues commands and listings, reads listings, removes entries and says
+// lines; the scan decides when cmd.exe starts: when a result is needed (a
+// listing to read, a removal to weigh) and at its end.
+class DriveScan {
+  public:
+    explicit DriveScan(const std::string& root_path) : root_(root_path) {}
+    // Only deletes the work files of a scan that stopped; never starts a
+    // program, whichever way the scan is left.
     ~DriveScan();
     DriveScan(const DriveScan&) = delete;
     DriveScan& operator=(const DriveScan&) = delete;
 
-    std::string root;                                 // "E:\"
-    platform::Volume volume;                          // the drive as it was before its scan, where looked at
-    std::vector<Start> queued;                        // commands waiting for a result to be needed
-    WorkFiles work_files;
-    std::vector<std::function<std::string()>> held;  // lines waiting for the queued commands
-    std::set<std::string> removed;                    // paths whose removal a look confirmed
-    RootFinal root_final;
-    Stop stop = Stop::kNone;
+    // The scan's one end: what is still queued runs and every held line is
+    // written. Called once, on every path out; later calls do nothing.
+    void finish();
+
+    // Runs the steps, then finish(), whichever way they are left: when a step
+    // throws, the end comes first, and the exception goes on.
+    template <typename Steps>
+    void run(Steps&& steps) {
+        try {
+            steps();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
+
+    const std::string& root() const { return root_; }  // "E:\"
+    char letter() const { return root_.empty() ? '\0' : root_[0]; }
+
+    // The drive as it was before its scan, where looked at: another volume
+    // put in its place later has another serial number.
+    const platform::Volume& volume() const { return volume_; }
+    void note_volume(const platform::Volume& volume) { volume_ = volume; }
+
+    // Queues one command line; it runs, in order, before the next result is
+    // read. A command begins with its command word, never with a quote. Once
+    // the scan has stopped, nothing is queued: returns false.
+    bool queue_command(const std::string& command);
+
+    // UTF-16 units left in the start the next queued command would join: a
+    // command longer than that, with its join, begins a start of its own.
+    size_t room_in_last_start() const { return queue_.room_in_last_start(); }
+
+    // Queues a dir command that writes work_file, after deleting any old copy
+    // of the file. When the old copy stays, the command is not queued, and
+    // the listing will be stuck: old content is never read as a new listing.
+    void queue_listing(const std::string& command, const std::string& work_file);
+
+    // Reads a work file whole, after running the queue if a queued command
+    // writes it, or if it is stuck (so that what was queued before it has run
+    // all the same). A listing that cannot be read says so, unless quiet.
+    // Once the scan has stopped (then, or before), it reads and says nothing.
+    Listing read_listing(const std::string& work_file, bool quiet = false);
+
+    // The line for a listing that cannot be read: stuck, or it does not open.
+    std::string unread_listing_line(const std::string& work_file) const { return work_files_.unread_line(work_file); }
+
+    // The listing cycle: handle for each name of a listing that was read,
+    // then the work file is deleted.
+    void for_each_name(const std::string& work_file, const std::function<void(const std::string&)>& handle);
+
+    // Deletes a work file; false when it is still there afterwards. One that
+    // a queued command has yet to write is deleted once the queue has run.
+    bool delete_work_file(const std::string& work_file);
+
+    // Queues "del <switches> "<path>"" and its report: whether the file is
+    // gone, looked at once the del has run. path must be a checked name
+    // (names.h).
+    void remove_entry(const char* switches, const std::string& path);
+
+    // The paths whose removal a look confirmed in this scan.
+    const std::set<std::string>& removed() const { return removed_; }
+
+    // A line of the scan: written at once, or held back behind the lines
+    // held so far.
+    void say(const std::string& line);
+
+    // Holds back a line that can only be made once the commands queued so far
+    // have run (a removal report); line is called then.
+    void say_later(std::function<std::string()> line);
+
+    // Runs every queued command, then deletes the work files waiting for them
+    // and writes the held lines. After each start the drive is looked at: one
+    // that went away or was changed stops the scan; so does a start past its
+    // time limit. The starts after it do not run, and from then on nothing
+    // more is queued and no listing is read. A start that could not be made
+    // says so, with the system's error code, and the next one runs. The one
+    // place where the scan's commands run.
+    void run_queue();
+
+    // True once the scan has stopped: nothing more is queued, no listing is
+    // read, and the steps after it are skipped.
+    bool stopped() const { return stop_ != Stop::kNone; }
+    Stop stop_reason() const { return stop_; }
+
+    // Stops the scan for that reason: says the drive's one line (behind the
+    // lines held so far), and forgets which work files are gone and which
+    // removals were seen, as the start may have left anything.
+    void stop(Stop why);
+
+    // True when the drive is still the one the scan began on: its root can be
+    // read, and its serial number is the one noted before the scan (where one
+    // was).
+    bool same_drive() const;
+
+    // The final path of the drive's root, for the checks of its entries.
+    RootFinal& root_final() { return root_final_; }
+
+  private:
+    // Makes the held lines, looks at the drive, and writes them. Each removal
+    // line looks at its file first, and only then is the drive checked: when
+    // it went away or was changed, the scan stops and no line tells of a look
+    // that its going could have made.
+    void write_held_lines();
+    std::string removal_line(const std::string& path);
+    std::string stop_line() const;
+
+    std::string root_;
+    platform::Volume volume_;
+    CommandQueue queue_;
+    WorkFiles work_files_;
+    HeldLines held_;
+    std::set<std::string> removed_;
+    RootFinal root_final_;
+    Stop stop_ = Stop::kNone;
+    bool finished_ = false;
 };
-
-// True once the scan has stopped: nothing more is queued, no listing is read,
-// and the steps after it are skipped.
-bool stopped(const DriveScan& scan);
-
-// Stops the scan for that reason: says the drive's one line (behind the lines
-// held so far), and forgets which work files are gone, as the start may have
-// left any of them.
-void stop_scan(DriveScan& scan, Stop why);
 
 // How a start's ending stops the scan: kNone when it ended by itself or could
 // not be started (then nothing ran, and the reports say what is there).
 Stop stop_after(const platform::Ending& ending);
-
-// True when the drive is still the one the scan began on: its root can be
-// read, and its serial number is the one noted before the scan (where one
-// was).
-bool same_drive(const DriveScan& scan);
 
 }  // namespace shell

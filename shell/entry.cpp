@@ -11,9 +11,9 @@ namespace shell {
 namespace {
 
 const RootFinal& root_final_of(DriveScan& scan) {
-    RootFinal& root = scan.root_final;
+    RootFinal& root = scan.root_final();
     if (!root.looked_up) {
-        root.found = platform::final_path(scan.root, root.path);
+        root.found = platform::final_path(scan.root(), root.path);
         root.looked_up = true;
     }
     return root;
@@ -92,7 +92,7 @@ void say_left_for_user(DriveScan& scan, const std::string& path, Verdict why) {
     const char* line = text::kUnexaminedLeftForUser;
     if (why == Verdict::kUnsafeName) line = text::kNameLeftForUser;
     if (why == Verdict::kLeadsElsewhere) line = text::kLinkLeftForUser;
-    say(scan, format(line, path.c_str()));
+    scan.say(format(line, path.c_str()));
 }
 
 bool accept_entry(DriveScan& scan, const std::string& name, const std::string& path, Kind kind,

@@ -1,11 +1,9 @@
 // Work files written by dir listings, and reading names back from them.
 #pragma once
 
-#include <functional>
+#include <set>
 #include <string>
 #include <vector>
-
-#include "shell/drive_scan.h"
 
 namespace shell {
 
@@ -28,48 +26,60 @@ struct Listing {
     bool read() const { return outcome == ListingOutcome::kRead; }
 };
 
-// Deletes a work file; false when it is still there afterwards. One that a
-// queued command has yet to write is deleted once the queue has run. A file
-// deleted once in a drive's scan is not deleted again until a command writes
-// it; a new scan knows of no file as gone, and really looks.
-bool delete_work_file(DriveScan& scan, const std::string& work_file);
-
-// Queues a dir command that writes work_file, after deleting any old copy of
-// the file. When the old copy stays, the command is not queued, and the
-// listing will not open: old content is never read as a new listing. Once the
-// scan has stopped, nothing is queued.
-void queue_listing(DriveScan& scan, const std::string& command, const std::string& work_file);
-
-// Called once the queued commands have run: their work files are written,
-// and the deletions that waited for them are done.
-void commands_ran(DriveScan& scan);
-
-// Deletes every work file a command of the scan was to write (a stopped
-// scan's, whose start may have left any of them).
-void delete_made_work_files(DriveScan& scan);
-
-// The line for a listing that cannot be read: its old copy could not be
-// deleted, so no command made it, or the file does not open.
-std::string unread_listing_line(const DriveScan& scan, const std::string& work_file);
-
 // The names of a listing that `cmd /u` wrote: UTF-16LE, one name per line,
 // lines ended by CR LF. A lone CR or LF is part of the name it is in. Empty
 // lines are skipped. Names come back in UTF-8, exactly as listed.
 std::vector<std::string> split_listing(const std::string& bytes);
 
-// Reads a work file whole and closes it again, after running the queued
-// commands if one of them writes it, or if it could not be made (so that
-// what was queued before it has run all the same). When it cannot be
-// opened, says so unless quiet. Once the scan has stopped (then, or before), it reads nothing
-// and says nothing.
-Listing open_listing(DriveScan& scan, const std::string& work_file, bool quiet = false);
+// What a drive's scan knows of its work files, in the current folder: which
+// ones queued commands are to write, which to delete once they have, which
+// stuck, which are known gone, and which it made at all.
+class WorkFiles {
+  public:
+    // Deletes a work file now; false when it is still there afterwards. A
+    // file deleted once is not deleted again until a command writes it.
+    bool delete_now(const std::string& work_file);
 
-// The listing cycle over a work file of a queued dir command: calls handle
-// for each name, then deletes the file.
-void for_each_name(DriveScan& scan, const std::string& work_file,
-                   const std::function<void(const std::string&)>& handle);
+    // Deletes a work file, or, when a queued command is to write it, once
+    // the queue has run.
+    bool delete_file(const std::string& work_file);
 
-// Reads every name of a work file, leaving the file in place.
-std::vector<std::string> read_all_names(DriveScan& scan, const std::string& work_file, bool quiet = false);
+    // Before a listing is queued: deletes the old copy. When it stays, the
+    // file is stuck (no command writes it, and it is never read as a new
+    // listing): false.
+    bool clear_for_listing(const std::string& work_file);
+
+    // A queued command is to write the file.
+    void will_write(const std::string& work_file);
+
+    bool pending(const std::string& work_file) const { return pending_.count(work_file) != 0; }
+    bool stuck(const std::string& work_file) const { return stuck_.count(work_file) != 0; }
+
+    // The queued commands have run: their files are written, and those that
+    // waited for them are deleted.
+    void commands_ran();
+
+    // Deletes every file a command was to write (a stopped scan's, whose
+    // start may have left any of them).
+    void delete_made();
+
+    // Forgets which files are gone: a start that was cut short may have left
+    // any of them.
+    void forget_gone() { known_gone_.clear(); }
+
+    // Reads a work file whole (its commands have run): read, stuck or
+    // unreadable.
+    Listing read(const std::string& work_file) const;
+
+    // The line for a listing that cannot be read: stuck, or it does not open.
+    std::string unread_line(const std::string& work_file) const;
+
+  private:
+    std::set<std::string> pending_;               // queued commands are to write them
+    std::vector<std::string> deleted_after_run_;  // to delete once those have run
+    std::set<std::string> stuck_;                 // an old copy could not be deleted before their listing
+    std::set<std::string> known_gone_;            // deleted by us, and not written since
+    std::set<std::string> made_;                  // every one a queued command was to write
+};
 
 }  // namespace shell

@@ -28,20 +28,10 @@ std::string format(const char* pattern, ...) {
 
 void say(const std::string& line) { write_line(stdout, line); }
 
-void say(DriveScan& scan, const std::string& line) {
-    if (scan.held.empty()) {
-        say(line);
-    } else {
-        scan.held.push_back([line] { return line; });
-    }
-}
-
-void say_later(DriveScan& scan, std::function<std::string()> line) { scan.held.push_back(std::move(line)); }
-
-std::vector<std::string> make_held_lines(const DriveScan& scan) {
+std::vector<std::string> HeldLines::make() const {
     std::vector<std::string> lines;
-    lines.reserve(scan.held.size());
-    for (const auto& line : scan.held) lines.push_back(line());
+    lines.reserve(lines_.size());
+    for (const auto& line : lines_) lines.push_back(line());
     return lines;
 }
 

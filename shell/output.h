@@ -3,9 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "shell/drive_scan.h"
 
 namespace shell {
 
@@ -17,17 +16,19 @@ std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 // name can never break a line.
 void say(const std::string& line);
 
-// A line of a drive's scan: written at once, or held back behind the lines
-// that scan holds.
-void say(DriveScan& scan, const std::string& line);
-
-// Holds back a line that can only be made once the commands queued so far
-// have run (a removal report); line is called then. Every line said after it
+// Lines held back behind queued commands: each is made once those have run
+// (a removal report looks at its file then), and every line said after it
 // waits behind it, so that the order of lines stays the order of events.
-void say_later(DriveScan& scan, std::function<std::string()> line);
+class HeldLines {
+  public:
+    bool empty() const { return lines_.empty(); }
+    void hold(std::function<std::string()> line) { lines_.push_back(std::move(line)); }
+    // Makes the lines, in order, and leaves them held.
+    std::vector<std::string> make() const;
+    void clear() { lines_.clear(); }
 
-// Makes the held-back lines, in order, and leaves them held. Called once
-// the queued commands have run; a line that looks at the drive looks now.
-std::vector<std::string> make_held_lines(const DriveScan& scan);
+  private:
+    std::vector<std::function<std::string()>> lines_;
+};
 
 }  // namespace shell

@@ -19,7 +19,7 @@ class Launchers : public StandinTree {
     // The lines said of the started files of these launchers.
     std::vector<std::string> started(const std::vector<scan::Launcher>& launchers) {
         shell::DriveScan scan("E:\\");
-        scan.volume = platform::look_at_volume('E');
+        scan.note_volume(platform::look_at_volume('E'));
         std::set<std::string> named;
         testing::internal::CaptureStdout();
         scan::report_started_files(scan, launchers, named);
