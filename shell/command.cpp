@@ -134,6 +134,9 @@ std::string command_output(const std::string& command) {
 }
 
 void remove_entry(DriveScan& scan, const char* switches, const std::string& path) {
+    // What the file was is kept before it goes: the worm's own program, to be
+    // known again on the computer after the scans.
+    if (!stopped(scan)) keep_fingerprint(scan.condemned, path);
     if (!queue_command(scan, format("del %s \"%s\"", switches, path.c_str()))) return;
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.

@@ -13,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "shell/fingerprint.h"
 
 namespace shell {
 
@@ -63,6 +64,7 @@ struct DriveScan {
     WorkFiles work_files;
     std::vector<std::function<std::string()>> held;  // lines waiting for the queued commands
     std::set<std::string> removed;                    // paths whose removal a look confirmed
+    std::vector<Fingerprint> condemned;               // the files queued for deletion, read before their del
     RootFinal root_final;
     Stop stop = Stop::kNone;
 };
