@@ -3,10 +3,12 @@
 // for the profile of USERPROFILE and for ProgramData, on the mapped drives.
 #include "platform/logon.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "standin/volume.h"
+#include "text/ascii.h"
 
 namespace platform {
 
@@ -67,10 +69,22 @@ std::vector<Line> registry_lines() {
     return lines;
 }
 
+// A key's values in the order of their names, case aside, as Wine's registry
+// enumerates them.
+std::vector<Line> lines_of(const std::vector<Line>& lines, const std::string& key) {
+    std::vector<Line> found;
+    for (const Line& line : lines) {
+        if (line.key == key) found.push_back(line);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Line& a, const Line& b) {
+        return text::ascii_upper(a.name) < text::ascii_upper(b.name);
+    });
+    return found;
+}
+
 void read_key(const std::vector<Line>& lines, const std::string& key, RunValues& out) {
     size_t count = 0;
-    for (const Line& line : lines) {
-        if (line.key != key) continue;
+    for (const Line& line : lines_of(lines, key)) {
         if (count++ == kLogonEntriesPerSource) {
             out.cut.push_back(key);
             return;

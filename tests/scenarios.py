@@ -29,7 +29,8 @@ Scenario file fields:
                 "shell_shortcut" ({"target", "arguments", "working_dir"}: under Wine made by the system's shell,
                 IShellLinkW::Save, through tests/wine/mklnk.c; natively the writer makes what it saves: an ID
                 list, LinkInfo's local path, the working directory and the arguments).
-                Paths are any Unicode text (a line feed too) and become UTF-8 names.
+                Paths are any Unicode text (a line feed too) and become UTF-8 names. A dict entry with
+                "repeat": N stands for N entries, "{n}" in its path the count from 1.
                 attrs: h hidden, s system, r read-only, u unreadable (needs "unprivileged"). On a link they are
                 set on its target (a symlink holds no user attributes of its own; Wine reads them through it),
                 which must then not have other attrs of its own.
@@ -1081,8 +1082,25 @@ def load_scenarios(word):
     for name in sorted(os.listdir(SCENARIO_DIR)):
         if name.endswith(".json") and (word is None or word in name):
             with open(os.path.join(SCENARIO_DIR, name), encoding="utf-8") as f:
-                found.append((name[:-5], json.load(f)))
+                found.append((name[:-5], repeated_entries(json.load(f))))
     return found
+
+
+def repeated_entries(scn):
+    """The scenario with each tree entry that has "repeat": N made N entries, "{n}" in its path the count
+    from 1."""
+    for place, entries in scn.get("tree", {}).items():
+        out = []
+        for raw in entries:
+            if isinstance(raw, dict) and "repeat" in raw:
+                for n in range(1, raw["repeat"] + 1):
+                    one = {k: v for k, v in raw.items() if k != "repeat"}
+                    one["path"] = raw["path"].replace("{n}", str(n))
+                    out.append(one)
+            else:
+                out.append(raw)
+        scn["tree"][place] = out
+    return scn
 
 
 def main(argv):
