@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/drives.h"
+#include "scan/logon.h"
 #include "scan/steps.h"
 #include "shell/command.h"
 #include "shell/console.h"
@@ -82,6 +83,7 @@ int run(const std::vector<std::string>& arguments) {
     if (length >= static_cast<int>(sizeof drive_list)) length = 0;
     bool scanned = false;
     bool repair_would_help = false;
+    std::vector<shell::Fingerprint> worm_files;
     for (int position = 0; position + 3 <= length; position += 4) {
         scan::DriveRoot root;
         std::memcpy(root.text, drive_list + position, 4);
@@ -92,7 +94,11 @@ int run(const std::vector<std::string>& arguments) {
         const scan::DriveResult result = scan::scan_drive(root, request == Request::kRepair);
         scanned = scanned || result.scanned;
         repair_would_help = repair_would_help || result.repair_would_help;
+        worm_files.insert(worm_files.end(), result.worm_files.begin(), result.worm_files.end());
     }
+    // The computer that gave a stick the worm gives it again at the next
+    // logon: its logon entries are weighed against what the sticks held.
+    scan::check_logon_entries(worm_files);
     if (repair_would_help) shell::say(text::kRepairHint);
     shell::say(scanned ? text::kScanFinished : text::kNoDriveFound);
     shell::run_with_user_input("PAUSE");

@@ -120,6 +120,23 @@ bool read_file_start(const std::string& path, size_t count, std::string& bytes) 
     return ok;
 }
 
+bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size) {
+    bytes.clear();
+    size = 0;
+    HANDLE file = open_regular_file(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER whole;
+    std::string read(count, '\0');
+    size_t got = 0;
+    const bool ok = GetFileSizeEx(file, &whole) && read_up_to(file, read, got);
+    CloseHandle(file);
+    if (!ok) return false;
+    read.resize(got);
+    bytes.swap(read);
+    size = static_cast<unsigned long long>(whole.QuadPart);
+    return true;
+}
+
 bool folder_can_be_listed(const std::string& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &found);

@@ -57,6 +57,10 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 // and checked as read_file does. False when it could not be opened or read.
 bool read_file_start(const std::string& path, size_t count, std::string& bytes);
 
+// The same, and the file's whole size, from the same handle: what a file's
+// fingerprint is made of (shell/fingerprint.h).
+bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size);
+
 // True when the folder's entries can be read: FindFirstFileW on "<folder>\*"
 // answers, with an entry ("." and ".." count) or with "no such file". False
 // when the folder refuses (access denied, a device error): an empty listing

@@ -6,7 +6,9 @@
 #include "platform/files.h"
 #include "scan/repair.h"
 #include "scan/steps.h"
+#include "scan/worm_files.h"
 #include "shell/drive_scan.h"
+#include "shell/command.h"
 #include "shell/listing.h"
 #include "shell/output.h"
 #include "text/messages.h"
@@ -77,7 +79,9 @@ bool clear_work_files(shell::DriveScan& scan) {
 // The three waves of starts, each step in its place, then the repair or what
 // it would do. When the scan stops (it has said so), the steps after it are
 // skipped. Returns what the repair found.
-WormWork run_steps(shell::DriveScan& scan, bool repair) {
+// The files step 5 found started as code are read into prints before the
+// repair may delete them.
+WormWork run_steps(shell::DriveScan& scan, bool repair, std::vector<shell::Fingerprint>& prints) {
     // First start: the listings that no deletion can change (autorun.inf is no
     // program, and a deleted file is no folder).
     queue_autorun_listing(scan);
@@ -98,6 +102,7 @@ WormWork run_steps(shell::DriveScan& scan, bool repair) {
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     const RemainingReport remaining = report_remaining_executables(scan, autorun, repair);
     if (scan.stopped()) return {};
+    keep_started_code(remaining, prints);
     // The evidence is weighed once the rules' deletions have run.
     const WormWork work = find_worm_work(scan, hidden, lookalikes, remaining, repair);
     if (repair) repair_drive(scan, work);
@@ -123,8 +128,12 @@ DriveResult scan_steps(shell::DriveScan& scan, bool repair) {
     }
     scan.say(shell::format(text::kScanning, scan.root().c_str()));
     if (!clear_work_files(scan)) return result;
-    const WormWork work = run_steps(scan, repair);
+    std::vector<shell::Fingerprint> prints;
+    const WormWork work = run_steps(scan, repair, prints);
     result.repair_would_help = !repair && (!work.shortcuts.empty() || !work.folders.empty());
+    // Every deletion's look is made before the removed files are counted.
+    scan.run_queue();
+    result.worm_files = worm_files(scan, prints);
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "shell/drive_scan.h"
 #include "shell/entry.h"
+#include "shell/fingerprint.h"
 
 namespace scan {
 
@@ -38,10 +39,12 @@ std::vector<std::string> all_work_files();
 
 // What a drive's scan tells the run: whether the drive was scanned (one
 // without its medium was not), and whether `nodrel.exe /repair` would have
-// something to remove or show again there.
+// something to remove or show again there, and the worm's files found there.
 struct DriveResult {
     bool scanned = false;
     bool repair_would_help = false;
+    // The worm found there, byte for byte (scan/worm_files.h).
+    std::vector<shell::Fingerprint> worm_files;
 };
 
 // Prints the drive line, clears the work files and runs the five steps in

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs nodrel.exe under Wine on a sample infected stick made on the fly, and
-shows the console text in UTF-8 and the stick's files before and after."""
+"""Runs nodrel.exe under Wine on a sample infected stick made on the fly, in a
+computer whose Run key starts a hidden copy of the stick's worm, and shows
+the console text in UTF-8 and the stick's files before and after."""
 
 import os
 import shutil
@@ -37,8 +38,16 @@ STICK = [
         "target_env": "%windir%\\system32\\rundll32.exe",
         "id_list_path": "C:\\Windows\\System32\\rundll32.exe",
         "arguments": "~$WQCL.FAT32,_ldr@16 desktop.ini RET TLB"}},
-    "~$WQCL.FAT32 [hs]",
+    {"path": "~$WQCL.FAT32", "attrs": "hs", "content": "MZ the worm's own DLL"},
 ]
+# The computer that gave the stick the worm keeps a hidden copy of its DLL
+# (another name, the same bytes) and starts it at every logon.
+COMPUTER = [
+    {"path": "ProgramData/WinUpdate/", "attrs": "h"},
+    {"path": "ProgramData/WinUpdate/wupd.dat", "attrs": "h", "content": "MZ the worm's own DLL"},
+]
+LOGON = [("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "REG_SZ", "WinUpdate",
+          "rundll32.exe C:\\ProgramData\\WinUpdate\\wupd.dat,_ldr@16")]
 ATTRS = [(0x2, "H"), (0x4, "S"), (0x1, "R")]
 
 
@@ -65,7 +74,8 @@ def show_tree(title, folder):
 
 def run_once(executor, stick, work, arguments, title):
     """One run of the program on the stick as it is, with its console text, commands and the stick after."""
-    stdout, commands = executor.run({"E": ("removable", stick)}, work, b"\r\n", arguments=arguments)
+    stdout, commands = executor.run({"E": ("removable", stick)}, work, b"\r\n", arguments=arguments,
+                                    logon=LOGON)
     print("== console of %s (Big5 converted to UTF-8)" % title)
     # Through a pipe every byte is Big5, PAUSE's prompt at the end included.
     print(stdout.decode("cp950", errors="replace").replace("\r\n", "\n"))
@@ -83,7 +93,12 @@ def main(exe):
     base = tempfile.mkdtemp(prefix="nodrel-demo-")
     try:
         executor = WineExecutor(exe, os.path.join(base, "wine"))
+        drive_c = os.path.join(str(executor.prefix), "drive_c")
         try:
+            build_tree(drive_c, COMPUTER)
+            print("== the computer: HKCU\\...\\Run\\WinUpdate = %s" % LOGON[0][3])
+            print("   and C:\\ProgramData\\WinUpdate\\wupd.dat (hidden), the same bytes as the stick's ~$WQCL.FAT32")
+            print()
             # The same infected stick twice: the plain run, then the repair.
             for arguments, title in (((), "nodrel.exe"), (("/repair",), "nodrel.exe /repair")):
                 stick = os.path.join(base, "stick-%d" % len(arguments))
@@ -93,6 +108,7 @@ def main(exe):
                 show_tree("the stick before %s (H hidden, S system, R read-only)" % title, stick)
                 run_once(executor, stick, work, arguments, title)
         finally:
+            shutil.rmtree(os.path.join(drive_c, "ProgramData", "WinUpdate"), ignore_errors=True)
             executor.close()
     finally:
         shutil.rmtree(base, ignore_errors=True)

@@ -58,6 +58,7 @@ void DriveScan::for_each_name(const std::string& work_file, const std::function<
 bool DriveScan::delete_work_file(const std::string& work_file) { return work_files_.delete_file(work_file); }
 
 void DriveScan::remove_entry(const char* switches, const std::string& path) {
+    if (!stopped()) keep_fingerprint(condemned_, path);
     if (!queue_command(format("del %s \"%s\"", switches, path.c_str()))) return;
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.

@@ -16,6 +16,7 @@
 #include "shell/command.h"
 #include "shell/listing.h"
 #include "shell/output.h"
+#include "shell/fingerprint.h"
 
 namespace shell {
 
@@ -113,6 +114,10 @@ class DriveScan {
     // The paths whose removal a look confirmed in this scan.
     const std::set<std::string>& removed() const { return removed_; }
 
+    // What each file queued for deletion was, read before its del: the
+    // worm's own programs, to be known again on the computer after the scans.
+    const std::vector<Fingerprint>& condemned() const { return condemned_; }
+
     // A line of the scan: written at once, or held back behind the lines
     // held so far.
     void say(const std::string& line);
@@ -163,6 +168,7 @@ class DriveScan {
     WorkFiles work_files_;
     HeldLines held_;
     std::set<std::string> removed_;
+    std::vector<Fingerprint> condemned_;
     RootFinal root_final_;
     Stop stop_ = Stop::kNone;
     bool finished_ = false;

@@ -29,7 +29,8 @@ Scenario file fields:
                 "shell_shortcut" ({"target", "arguments", "working_dir"}: under Wine made by the system's shell,
                 IShellLinkW::Save, through tests/wine/mklnk.c; natively the writer makes what it saves: an ID
                 list, LinkInfo's local path, the working directory and the arguments).
-                Paths are any Unicode text (a line feed too) and become UTF-8 names.
+                Paths are any Unicode text (a line feed too) and become UTF-8 names. A dict entry with
+                "repeat": N stands for N entries, "{n}" in its path the count from 1.
                 attrs: h hidden, s system, r read-only, u unreadable (needs "unprivileged"). On a link they are
                 set on its target (a symlink holds no user attributes of its own; Wine reads them through it),
                 which must then not have other attrs of its own.
@@ -102,6 +103,19 @@ Scenario file fields:
                 "echo %SYSTEMDRIVE%" included), the file of that name in the working folder is made read-only
                 (made first where missing), so that it cannot be deleted, as a scanner holding it would keep it
                 (natively the stand-in, under Wine the logging cmd.exe). It must be left in the working folder.
+
+  logon         the computer's logon entries: Run and RunOnce values, each {"key": "HKCU\\Software\\Microsoft\\
+                Windows\\CurrentVersion\\Run" (or HKLM's, or HKLM\\Software\\WOW6432Node\\... for the 32-bit view,
+                RunOnce alike), "name": ..., "type": "REG_SZ" (default) or "REG_EXPAND_SZ", and "data" (text) or
+                "data_pieces" (as content_pieces)}. Natively the stand-in reads them from a file that
+                NODREL_STANDIN_REGISTRY names; under Wine they are written into the prefix's registry (reg import,
+                /reg:64, and /reg:32 for the 32-bit view), and every Run and RunOnce key is emptied before and after.
+                The user's profile is C:\\users\\root and ProgramData C:\\ProgramData in both runs (natively
+                USERPROFILE and ProgramData), so the Startup folders lie below them as Windows puts them.
+                A tree place "computer" is the system drive C:'s root (natively the C drive's folder, which the
+                scenario must map; under Wine the prefix's drive_c): its entries are made before the run, must be
+                there unchanged after it (content and attributes: nothing on the computer is changed), and are
+                removed then.
 
   args          the program's arguments (no blanks in them); default none.
   status        the exit status the run must end with; default 0.
@@ -432,6 +446,37 @@ STANDIN_PATH_FIELDS = {
 }
 
 
+# Where the user's profile and ProgramData lie in both runs (under Wine, run as root, the prefix's own).
+PROFILE = "C:\\users\\root"
+PROGRAM_DATA = "C:\\ProgramData"
+REGISTRY_TYPES = ("REG_SZ", "REG_EXPAND_SZ")
+
+
+def logon_values(scn):
+    """The scenario's Run values as (key, type, name, text)."""
+    values = []
+    for raw in scn.get("logon", []):
+        kind = raw.get("type", "REG_SZ")
+        if kind not in REGISTRY_TYPES:
+            raise ValueError("logon value %r: type must be one of %s" % (raw["name"], REGISTRY_TYPES))
+        if "data_pieces" in raw:
+            data = "".join(text.replace("{n}", str(n)) for text, times in raw["data_pieces"]
+                           for n in range(1, times + 1))
+        else:
+            data = raw["data"]
+        values.append((raw["key"], kind, raw["name"], data))
+    return values
+
+
+def standin_registry(values, path):
+    """Writes the stand-in's registry file: a value a line, its fields parted by tabs."""
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for value in values:
+            if any("\t" in field or "\n" in field for field in value):
+                raise ValueError("logon value %r: no tab or line end in the stand-in's registry" % (value[2],))
+            f.write("\t".join(value) + "\n")
+
+
 class NativeExecutor:
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
@@ -444,6 +489,12 @@ class NativeExecutor:
         """A folder on the system drive C:, in the C drive's folder of the scenario."""
         return os.path.join(scratch, "C", "system-files")
 
+    def computer_folder(self, scratch, drives):
+        """The system drive's root: the C drive's folder, which the scenario must map."""
+        if "C" not in drives:
+            raise ValueError("a tree of \"computer\" needs the drive C")
+        return drives["C"][1]
+
     def release_system_folder(self, folder):
         pass
 
@@ -452,6 +503,11 @@ class NativeExecutor:
                if k not in ("SYSTEMDRIVE", "NODREL_WINDOWS_DIR", "NODREL_SYSTEM_DIR")}
         env["NODREL_DRIVES"] = ";".join(drive_entry(l, t, p) for l, (t, p) in sorted(drives.items()))
         env["NODREL_TRANSCRIPT"] = transcript
+        env["USERPROFILE"] = PROFILE
+        env["ProgramData"] = PROGRAM_DATA
+        registry = os.path.join(os.path.dirname(transcript), "registry.txt")
+        standin_registry(logon_values(scn), registry)
+        env["NODREL_STANDIN_REGISTRY"] = registry
         settings = scn.get("env", {})
         system_drive = settings.get("SYSTEMDRIVE", "C:")
         if system_drive is not None:
@@ -531,6 +587,10 @@ class WineRun:
     def release_system_folder(self, folder):
         shutil.rmtree(folder, ignore_errors=True)
 
+    def computer_folder(self, scratch, drives):
+        """The system drive's root: the prefix's drive_c."""
+        return os.path.join(str(self.wine.prefix), "drive_c")
+
     def run(self, scn, drives, workdir, transcript, mode, canary):
         for native in ("cannot_stop", "pulled_after_look", "not_started_at"):
             if scn.get(native):
@@ -540,7 +600,7 @@ class WineRun:
                                merge_stderr=bool(scn.get("merge_stderr")) and not mode.endswith("/terminal"),
                                hangs_at=scn.get("hangs_at"), timeout=timeout, arguments=scn.get("args", ()),
                                shell_shortcuts=shell_shortcuts(scn), pulled_at=scn.get("pulled_at"),
-                               swapped_at=scn.get("swapped_at"),
+                               swapped_at=scn.get("swapped_at"), logon=logon_values(scn),
                                stuck_after=stuck_after(scn) if "stuck_work_file" in scn else None)
         if self.wine.logger_retries:
             print("note: Wine failed to start cmd-real.exe %d time(s) in this run; the logger tried again" %
@@ -667,7 +727,8 @@ def check_files(scn, tree, drives, places):
     deleted = scn.get("deleted", {})
     # Every drive, and the working folder (the program must leave no work file there) unless it is a drive's.
     compared = set(tree) | set(drives) | ({"work"} if "work_on" not in scn else set())
-    for key in sorted(compared & set(places)):
+    # The computer's entries are checked by check_computer: its drive holds much more.
+    for key in sorted((compared & set(places)) - {"computer"}):
         folder = places[key]
         if key == "C" and key not in tree:
             continue
@@ -831,11 +892,61 @@ def run_scenario(executor, scn, scratch, mode=None, run_id="run"):
     places.update(work=workdir, outside=os.path.join(scratch, "outside"),
                   system=executor.system_folder(scratch, run_id))
     tree = scn.get("tree", {})
+    made_on_computer = []
+    if "computer" in tree:
+        places["computer"] = executor.computer_folder(scratch, drives)
+        made_on_computer = new_entries(places["computer"], tree["computer"])
     unknown = set(tree) - set(places)
     if unknown:
         raise ValueError(f"tree names unknown places {sorted(unknown)}")
-    links = build_trees(tree, places)
-    os.makedirs(workdir, exist_ok=True)
+    try:
+        links = build_trees(tree, places)
+        os.makedirs(workdir, exist_ok=True)
+        problems = check_run(executor, scn, scratch, mode, run_id, drives, workdir, places, tree, links)
+        return problems + check_computer(tree, places)
+    finally:
+        remove_entries(made_on_computer)
+
+
+def new_entries(folder, entries):
+    """The host paths that making entries in folder creates (files and folders not there yet), deepest
+    last."""
+    made = []
+    for entry in map(Entry, entries):
+        parts = entry.path.rstrip("/").split("/")
+        for depth in range(1, len(parts) + 1):
+            host = os.path.join(folder, *parts[:depth])
+            if not os.path.lexists(host) and host not in made:
+                made.append(host)
+    return made
+
+
+def remove_entries(made):
+    """Removes what new_entries listed, deepest first."""
+    for host in reversed(made):
+        if os.path.isdir(host) and not os.path.islink(host):
+            shutil.rmtree(host, ignore_errors=True)
+        elif os.path.lexists(host):
+            os.remove(host)
+
+
+def check_computer(tree, places):
+    """Problems with the computer's entries: each must be there as made, content and attributes."""
+    problems = []
+    for entry in map(Entry, tree.get("computer", [])):
+        host = os.path.join(places["computer"], entry.path.rstrip("/"))
+        want = sum(ATTR_BITS[a] for a in entry.attrs if a in ATTR_BITS)
+        if not os.path.lexists(host):
+            problems.append("computer: %s is gone" % entry.path)
+        elif not entry.path.endswith("/") and open(host, "rb").read() != entry.content:
+            problems.append("computer: %s was changed" % entry.path)
+        elif attribute_bits(host) != want:
+            problems.append("computer: %s has attributes 0x%x, not 0x%x" % (entry.path, attribute_bits(host), want))
+    return problems
+
+
+def check_run(executor, scn, scratch, mode, run_id, drives, workdir, places, tree, links):
+    """Runs the program on the trees made and returns the problems found."""
     transcript = os.path.join(scratch, "transcript.txt")
     open(transcript, "w").close()
     canary, canary_text = None, None
@@ -971,8 +1082,25 @@ def load_scenarios(word):
     for name in sorted(os.listdir(SCENARIO_DIR)):
         if name.endswith(".json") and (word is None or word in name):
             with open(os.path.join(SCENARIO_DIR, name), encoding="utf-8") as f:
-                found.append((name[:-5], json.load(f)))
+                found.append((name[:-5], repeated_entries(json.load(f))))
     return found
+
+
+def repeated_entries(scn):
+    """The scenario with each tree entry that has "repeat": N made N entries, "{n}" in its path the count
+    from 1."""
+    for place, entries in scn.get("tree", {}).items():
+        out = []
+        for raw in entries:
+            if isinstance(raw, dict) and "repeat" in raw:
+                for n in range(1, raw["repeat"] + 1):
+                    one = {k: v for k, v in raw.items() if k != "repeat"}
+                    one["path"] = raw["path"].replace("{n}", str(n))
+                    out.append(one)
+            else:
+                out.append(raw)
+        scn["tree"][place] = out
+    return scn
 
 
 def main(argv):

@@ -236,6 +236,14 @@ def _write_ports(prefix, com1):
     registry.write_text("\n".join(lines), encoding="utf-8")
 
 
+def _reg_value(name, kind, text):
+    """A value's line of a .reg file: REG_SZ as a string, REG_EXPAND_SZ as hex(2) of its UTF-16LE and NUL."""
+    if kind == "REG_SZ":
+        return f"{_reg_string(name)}={_reg_string(text)}"
+    data = (text + "\0").encode("utf-16-le")
+    return f"{_reg_string(name)}=hex(2):" + ",".join("%02x" % b for b in data)
+
+
 class WineExecutor:
     def __init__(self, exe_path: str, scratch_dir: str):
         """Prepares a prefix under scratch_dir for running exe_path."""
@@ -400,6 +408,36 @@ class WineExecutor:
         code, output = self._wine(r"C:\nodrel-tools\mklnk.exe", *args, timeout=60)
         if code != 0:
             raise RuntimeError(f"mklnk.exe could not save {windows_path}: exit {code}: {output.strip()}")
+
+    def set_logon_values(self, values):
+        """Empties every Run and RunOnce key of the prefix (HKCU, HKLM and HKLM's 32-bit view), then writes the
+        values given, each (key, type, name, text); does nothing when the keys are already so."""
+        if values == getattr(self, "_logon", []):
+            return
+        wow = "\\Software\\WOW6432Node\\"
+        views = {"64": [], "32": []}
+        for key, kind, name, text in values:
+            if key.upper().startswith("HKLM" + wow.upper()):
+                views["32"].append(("HKLM\\Software\\" + key[len("HKLM" + wow):], kind, name, text))
+            else:
+                views["64"].append((key, kind, name, text))
+        for view, entries in views.items():
+            lines = ["Windows Registry Editor Version 5.00", ""]
+            for root in ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"):
+                if root == "HKEY_CURRENT_USER" and view == "32":
+                    continue
+                for sub in ("Run", "RunOnce"):
+                    lines += [f"[-{root}\\Software\\Microsoft\\Windows\\CurrentVersion\\{sub}]", ""]
+            for key, kind, name, text in entries:
+                root, _, rest = key.partition("\\")
+                root = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}[root.upper()]
+                lines += [f"[{root}\\{rest}]", _reg_value(name, kind, text), ""]
+            reg_file = self.prefix / "drive_c" / f"nodrel-logon-{view}.reg"
+            reg_file.write_bytes(b"\xff\xfe" + ("\r\n".join(lines) + "\r\n").encode("utf-16-le"))
+            code, output = self._wine("reg", "import", f"C:\\nodrel-logon-{view}.reg", f"/reg:{view}")
+            if code != 0:
+                raise RuntimeError(f"reg import of the logon values failed: {output}")
+        self._logon = list(values)
 
     def system_folder(self):
         """A folder on the prefix's system drive C: (made when missing), for scenarios to own."""
@@ -572,7 +610,7 @@ class WineExecutor:
             com1: str = None, becomes_folder: str = None, merge_stderr: bool = False, hangs_at: str = None,
             timeout: float = RUN_TIMEOUT, arguments: tuple = (), complaints: bool = False,
             shell_shortcuts: list = (), pulled_at: str = None, swapped_at: str = None,
-            stuck_after: str = None) -> tuple:
+            stuck_after: str = None, logon: list = ()) -> tuple:
         """Runs the program once; returns (stdout bytes, command lines without the leading switches).
 
         stdin: the input (None: none through a pipe, a newline on a terminal). com1: the Unix path of a canary
@@ -588,7 +626,9 @@ class WineExecutor:
         path; just before the start of cmd.exe that names it, the logger moves its drive's folder aside to
         "<folder>-pulled" (a stick pulled out), and for a swap puts an empty folder in its place. stuck_after:
         "<n>:<name>"; once the n-th start of cmd.exe has ended, the logger makes the file of that name in the
-        working folder read-only (NODREL_STUCK_AFTER).
+        working folder read-only (NODREL_STUCK_AFTER). logon: the Run and RunOnce values of the run, each (key
+        as "HKCU\\Software\\...\\Run", "REG_SZ" or "REG_EXPAND_SZ", name, text); a key of HKLM under
+        Software\\WOW6432Node is written to the 32-bit view.
         """
         if not self._finalizer.alive:
             raise RuntimeError("executor already closed")
@@ -598,6 +638,7 @@ class WineExecutor:
         self.removed_device_links.update(remove_device_links(self.prefix))
         for shortcut in shell_shortcuts:
             self.make_shell_shortcut(*shortcut)
+        self.set_logon_values(list(logon))
 
         log = self.prefix / "drive_c" / LOG_WINDOWS_PATH[3:]
         log.unlink(missing_ok=True)

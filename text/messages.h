@@ -63,5 +63,14 @@ extern const char* const kNotShownAgain;          // %s path
 extern const char* const kShownAgainUnknown;      // %s path
 extern const char* const kAttribUnavailable;      // %s system folder
 extern const char* const kRepairHint;
+extern const char* const kLogonHeading;
+extern const char* const kLogonEntry;           // %s where it is kept, %s its command line
+extern const char* const kLogonStartsWorm;      // %s file, %s the stick's file, %c its drive
+extern const char* const kLogonStartsRemovable; // %s file
+extern const char* const kLogonStartsHidden;    // %s file
+extern const char* const kLogonFileUnreadable;  // %s file
+extern const char* const kLogonTooMany;         // %s key or folder, %zu entries read
+extern const char* const kLogonAdvice1;
+extern const char* const kLogonAdvice2;
 
 }  // namespace text

@@ -75,6 +75,15 @@ const Message kMessages[] = {
     {&text::kShownAgainUnknown, "%s 無法確認是否已重新顯示，請自行檢查。"},
     {&text::kAttribUnavailable, "找不到系統的 attrib.exe（%s），被隱藏的項目未重新顯示，請自行檢查。"},
     {&text::kRepairHint, "提示: 執行 nodrel.exe /repair 可移除蠕蟲的捷徑與它們執行的檔案，並重新顯示被隱藏的資料夾。"},
+    {&text::kLogonHeading, "這台電腦登入時會執行下列可疑的項目:"},
+    {&text::kLogonEntry, "登入項目 %s: %s"},
+    {&text::kLogonStartsWorm, "  它執行的 %s 與 %s 內容相同：這台電腦會再次執行在 %c: 上找到的蠕蟲。"},
+    {&text::kLogonStartsRemovable, "  它執行可移除式磁碟上的 %s。"},
+    {&text::kLogonStartsHidden, "  它以指令碼主機或 rundll32 等程式執行隱藏的 %s。"},
+    {&text::kLogonFileUnreadable, "  無法讀取 %s 的內容，無法與隨身碟上的蠕蟲比對，請自行檢查。"},
+    {&text::kLogonTooMany, "%s 中的登入項目太多，只檢查了前 %zu 個，其餘的請自行檢查。"},
+    {&text::kLogonAdvice1, "上述項目會在每次登入時執行，可能把蠕蟲再寫回隨身碟。本程式沒有變更這台電腦的任何設定或檔案。"},
+    {&text::kLogonAdvice2, "請結束該程式，刪除該登入項目與它執行的檔案，再對每個插過這台電腦的隨身碟執行 nodrel.exe /repair（步驟見使用說明）。"},
 };
 
 TEST(Text, EveryMessageGoesToAFileAsItsBig5Form) {

@@ -1,0 +1,35 @@
+// What a file on a stick was, byte for byte, kept to know it again elsewhere:
+// its size and its first bytes, read by handle before the file is deleted.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The most bytes of a file kept and compared: a file longer than that is
+// the same as another when both have the same size and these first bytes.
+const size_t kFingerprintBytes = 64 * 1024;
+// The most fingerprints kept of one drive.
+const size_t kFingerprintsPerDrive = 64;
+
+struct Fingerprint {
+    std::string path;               // where it lay: "E:\~$x.vbs"
+    unsigned long long size = 0;    // its whole size
+    std::string head;               // its first bytes, at most kFingerprintBytes
+};
+
+// Reads a file's fingerprint (platform::read_file_head: by handle, a file on
+// a disk, no link). False when it cannot be read.
+bool take_fingerprint(const std::string& path, Fingerprint& print);
+
+// True when two fingerprints are of the same content: the same size, then
+// the same first bytes.
+bool same_content(const Fingerprint& a, const Fingerprint& b);
+
+// Adds a file's fingerprint to prints, unless it is there already (by path,
+// case aside) or prints holds kFingerprintsPerDrive.
+void keep_fingerprint(std::vector<Fingerprint>& prints, const std::string& path);
+
+}  // namespace shell
