@@ -2,6 +2,7 @@
 // that every name is used exactly as it is on the drive.
 #include "platform/files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <windows.h>
 
@@ -33,29 +34,43 @@ Presence look_for_entry(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Presence::kAbsent : Presence::kUnknown;
 }
 
-FinalPath final_path(const std::string& path, std::string& final) {
-    using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-    // Looked up at run time: Windows XP has no such call.
+namespace {
+
+using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// Looked up at run time: Windows XP has no such call.
+GetFinalPath final_path_call() {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     FARPROC found = kernel != nullptr ? GetProcAddress(kernel, "GetFinalPathNameByHandleW") : nullptr;
-    if (found == nullptr) return FinalPath::kUnsupported;
-    GetFinalPath get_final_path = reinterpret_cast<GetFinalPath>(reinterpret_cast<void*>(found));
+    return found == nullptr ? nullptr : reinterpret_cast<GetFinalPath>(reinterpret_cast<void*>(found));
+}
 
-    // No access asked, only a look; FILE_FLAG_BACKUP_SEMANTICS opens folders too.
-    // Without FILE_FLAG_OPEN_REPARSE_POINT the open follows links to their target.
-    HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return FinalPath::kFailed;
+FinalPath final_path_of(HANDLE handle, std::string& final) {
+    GetFinalPath get_final_path = final_path_call();
+    if (get_final_path == nullptr) return FinalPath::kUnsupported;
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD length = get_final_path(handle, &buffer[0], static_cast<DWORD>(buffer.size()), 0);
     if (length >= buffer.size()) {
         buffer.assign(length + 1, L'\0');
         length = get_final_path(handle, &buffer[0], static_cast<DWORD>(buffer.size()), 0);
     }
-    CloseHandle(handle);
     if (length == 0 || length >= buffer.size()) return FinalPath::kFailed;
     final = text::utf16_to_utf8(std::u16string(buffer.begin(), buffer.begin() + length));
     return FinalPath::kFound;
+}
+
+}  // namespace
+
+FinalPath final_path(const std::string& path, std::string& final) {
+    if (final_path_call() == nullptr) return FinalPath::kUnsupported;
+    // No access asked, only a look; FILE_FLAG_BACKUP_SEMANTICS opens folders too.
+    // Without FILE_FLAG_OPEN_REPARSE_POINT the open follows links to their target.
+    HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FinalPath::kFailed;
+    const FinalPath found = final_path_of(handle, final);
+    CloseHandle(handle);
+    return found;
 }
 
 namespace {
@@ -106,20 +121,6 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     return FileRead::kRead;
 }
 
-bool read_file_start(const std::string& path, size_t count, std::string& bytes) {
-    bytes.assign(count, '\0');
-    HANDLE file = open_regular_file(path);
-    if (file == INVALID_HANDLE_VALUE) {
-        bytes.clear();
-        return false;
-    }
-    size_t got = 0;
-    const bool ok = read_up_to(file, bytes, got);
-    CloseHandle(file);
-    bytes.resize(ok ? got : 0);
-    return ok;
-}
-
 bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size) {
     bytes.clear();
     size = 0;
@@ -135,6 +136,151 @@ bool read_file_head(const std::string& path, size_t count, std::string& bytes, u
     bytes.swap(read);
     size = static_cast<unsigned long long>(whole.QuadPart);
     return true;
+}
+
+namespace {
+
+HANDLE as_handle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
+
+// Opens one entry itself (FILE_FLAG_OPEN_REPARSE_POINT: a link is opened, not
+// followed; FILE_FLAG_BACKUP_SEMANTICS: folders too), for reading where it
+// may be read, else only for its attributes. A folder on the way is held
+// without sharing its deletion: it cannot be renamed away and replaced
+// while it is open.
+HANDLE open_itself(const std::string& path, bool on_the_way, bool& readable) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (on_the_way ? 0 : FILE_SHARE_DELETE);
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    readable = handle != INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    }
+    return handle;
+}
+
+OpenResult failed_open() {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenResult::kAbsent : OpenResult::kFailed;
+}
+
+}  // namespace
+
+OpenEntry::~OpenEntry() { close(); }
+
+OpenEntry::OpenEntry(OpenEntry&& other) noexcept
+    : handle_(other.handle_),
+      attributes_(other.attributes_),
+      folders_attributes_(other.folders_attributes_),
+      readable_(other.readable_) {
+    other.handle_ = kClosed;
+}
+
+OpenEntry& OpenEntry::operator=(OpenEntry&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        attributes_ = other.attributes_;
+        folders_attributes_ = other.folders_attributes_;
+        readable_ = other.readable_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+void OpenEntry::adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable) {
+    close();
+    handle_ = handle;
+    attributes_ = attributes;
+    folders_attributes_ = folders_attributes;
+    readable_ = readable;
+}
+
+void OpenEntry::close() {
+    if (handle_ != kClosed) CloseHandle(as_handle(handle_));
+    handle_ = kClosed;
+}
+
+FinalPath OpenEntry::final_path(std::string& final) const {
+    if (!is_open()) return FinalPath::kFailed;
+    return final_path_of(as_handle(handle_), final);
+}
+
+FileRead OpenEntry::read(size_t limit, std::string& bytes) const {
+    bytes.clear();
+    if (!is_open() || is_folder() || !readable_) return FileRead::kFailed;
+    HANDLE file = as_handle(handle_);
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return FileRead::kFailed;
+    std::string read(limit + 1, '\0');
+    size_t got = 0;
+    if (!read_up_to(file, read, got)) return FileRead::kFailed;
+    if (got > limit) return FileRead::kTooLarge;
+    read.resize(got);
+    bytes.swap(read);
+    return FileRead::kRead;
+}
+
+bool OpenEntry::read_head(size_t count, std::string& bytes, unsigned long long& size) const {
+    bytes.clear();
+    size = 0;
+    if (!is_open() || is_folder() || !readable_) return false;
+    HANDLE file = as_handle(handle_);
+    LARGE_INTEGER whole;
+    LARGE_INTEGER start = {};
+    std::string read(count, '\0');
+    size_t got = 0;
+    if (!GetFileSizeEx(file, &whole) || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+        !read_up_to(file, read, got)) {
+        return false;
+    }
+    read.resize(got);
+    bytes.swap(read);
+    size = static_cast<unsigned long long>(whole.QuadPart);
+    return true;
+}
+
+OpenResult open_entry(const std::string& path, OpenEntry& entry, std::string* stopped_at) {
+    entry = OpenEntry();
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return OpenResult::kFailed;
+    std::vector<HANDLE> held;  // the folders on the way, open until the entry is
+    unsigned folders = 0;
+    OpenResult result = OpenResult::kOpened;
+    for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+        const bool last = end == std::string::npos;
+        const std::string here = last ? path : path.substr(0, end);
+        if (stopped_at != nullptr) *stopped_at = here;
+        bool readable = false;
+        HANDLE handle = open_itself(here, !last, readable);
+        if (handle == INVALID_HANDLE_VALUE) {
+            result = failed_open();
+            break;
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
+        if (!known) {
+            CloseHandle(handle);
+            result = OpenResult::kFailed;
+            break;
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            CloseHandle(handle);
+            result = OpenResult::kThroughLink;
+            break;
+        }
+        if (last) {
+            entry.adopt(static_cast<long long>(reinterpret_cast<intptr_t>(handle)), info.dwFileAttributes, folders,
+                        readable);
+            break;
+        }
+        held.push_back(handle);
+        folders |= info.dwFileAttributes;
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            result = OpenResult::kAbsent;  // a file where a folder was named
+            break;
+        }
+    }
+    for (HANDLE handle : held) CloseHandle(handle);
+    return result;
 }
 
 bool folder_can_be_listed(const std::string& folder) {

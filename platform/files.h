@@ -53,13 +53,71 @@ enum class FileRead {
 };
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 
-// Reads the first count bytes of a file (fewer when it is shorter), opened
-// and checked as read_file does. False when it could not be opened or read.
-bool read_file_start(const std::string& path, size_t count, std::string& bytes);
-
 // The same, and the file's whole size, from the same handle: what a file's
 // fingerprint is made of (shell/fingerprint.h).
 bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size);
+
+// An entry of a drive opened by handle: its attributes, where it really
+// lies and its content all come from this one handle, so that nothing is
+// swapped in between the look and the read. Closed when it goes.
+class OpenEntry {
+  public:
+    OpenEntry() = default;
+    ~OpenEntry();
+    OpenEntry(OpenEntry&& other) noexcept;
+    OpenEntry& operator=(OpenEntry&& other) noexcept;
+    OpenEntry(const OpenEntry&) = delete;
+    OpenEntry& operator=(const OpenEntry&) = delete;
+
+    bool is_open() const { return handle_ != kClosed; }
+    unsigned attributes() const { return attributes_; }
+    // The attributes of the folders on the way below the root, together.
+    unsigned folders_attributes() const { return folders_attributes_; }
+    // False when the entry could be opened only for its attributes, not to
+    // be read (access denied).
+    bool readable() const { return readable_; }
+    bool is_folder() const { return (attributes_ & kAttrDirectory) != 0; }
+
+    // Where the entry really lies (GetFinalPathNameByHandleW on its handle).
+    FinalPath final_path(std::string& final) const;
+
+    // Reads the whole file, when it holds at most limit bytes; a folder
+    // reads nothing (kFailed).
+    FileRead read(size_t limit, std::string& bytes) const;
+
+    // Its first count bytes (fewer when it is shorter) and its whole size.
+    bool read_head(size_t count, std::string& bytes, unsigned long long& size) const;
+
+    // For the platform's own files: the handle (a HANDLE on Windows, a file
+    // descriptor in the stand-in) and the attributes read from it.
+    static constexpr long long kClosed = -1;
+    void adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable);
+
+  private:
+    void close();
+    long long handle_ = kClosed;
+    unsigned attributes_ = 0;
+    unsigned folders_attributes_ = 0;
+    bool readable_ = false;
+};
+
+// What opening an entry folder by folder found.
+enum class OpenResult {
+    kOpened,       // the entry is open
+    kAbsent,       // it, or a folder on the way, is not there
+    kThroughLink,  // a folder on the way, or the entry itself, is a link, junction or mount point
+    kFailed,       // it could not be opened (access denied, a device, a sharing conflict, ...)
+};
+
+// Opens the entry at path ("E:\c", below a drive's root), each folder on
+// the way by itself, from the root down: none is opened through a link (a
+// reparse point refuses the path), and each stays open, where Windows allows
+// without sharing its deletion, until the entry itself is open, so that no
+// folder on the way is swapped for a link in between. The entry is opened
+// itself, never what it points to, and must be a file on a disk or a folder.
+// stopped_at, when given, is the path at which the walk stopped: the entry,
+// or the folder on the way that refused.
+OpenResult open_entry(const std::string& path, OpenEntry& entry, std::string* stopped_at = nullptr);
 
 // True when the folder's entries can be read: FindFirstFileW on "<folder>\*"
 // answers, with an entry ("." and ".." count) or with "no such file". False

@@ -47,15 +47,16 @@ std::vector<Launcher> check_autorun(shell::DriveScan& scan) {
     std::vector<Launcher> commands;
     if (!listing.not_empty) {
         if (is_visible_autorun(scan, path)) {
-            const bool read = read_autorun_commands(path, drive, commands);
+            const bool read = read_autorun_commands(open_autorun(scan, path), path, drive, commands);
             scan.say(shell::format(text::kAutorunKept, path.c_str()));
             say_commands(scan, path, read, commands);
         }
     } else if (shell::accept_entry(scan, "autorun.inf", path, shell::Kind::kFile, shell::Visibility::kHidden)) {
         // One that cannot be read is taken for a guard file planted by an anti-virus tool.
-        if (platform::file_readable(path)) {
+        const AutorunFile file = open_autorun(scan, path);
+        if (file.readable) {
             // Read before its del runs; its commands follow the removal line.
-            const bool read = read_autorun_commands(path, drive, commands);
+            const bool read = read_autorun_commands(file, path, drive, commands);
             scan.remove_entry("/ah /f", path);
             say_commands(scan, path, read, commands);
         } else {

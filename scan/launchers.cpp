@@ -1,6 +1,7 @@
 #include "scan/launchers.h"
 
 #include <map>
+#include <optional>
 
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -105,34 +106,40 @@ std::string folded(const std::string& path) { return text::ascii_upper(path); }
 
 Look look_at(shell::DriveScan& scan, const std::string& path) {
     Look look;
-    if (!shell::is_plain_path(path)) return look;
-    bool hidden = false;
-    bool hidden_or_system = false;
-    for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
-        const platform::EntryInfo folder = platform::entry_info(path.substr(0, end));
-        if (!folder.exists || !(folder.attributes & platform::kAttrDirectory) ||
-            (folder.attributes & platform::kAttrReparsePoint)) {
-            return look;
-        }
-        hidden = hidden || (folder.attributes & platform::kAttrHidden) != 0;
-        hidden_or_system = hidden_or_system || (folder.attributes & (platform::kAttrHidden | platform::kAttrSystem));
-    }
-    const platform::EntryInfo info = platform::entry_info(path);
-    const bool folder = info.exists && (info.attributes & platform::kAttrDirectory);
-    const shell::Kind kind = folder ? shell::Kind::kFolder : shell::Kind::kFile;
-    if (shell::examine_entry(scan, path, info, kind, shell::Visibility::kAny) != shell::Verdict::kAccepted) return look;
-    look.file = !folder;
-    look.folder = folder;
-    look.hidden = hidden || (info.attributes & platform::kAttrHidden);
-    look.hidden_or_system = hidden_or_system || (info.attributes & (platform::kAttrHidden | platform::kAttrSystem));
-    look.path = shell::long_path(scan, path);
+    const std::optional<shell::StickPath> checked = scan.door().check(path);
+    if (!checked) return look;
+    const shell::Opened opened = scan.door().open(*checked);
+    if (!opened.on_drive) return look;
+    const unsigned hidden = platform::kAttrHidden;
+    const unsigned hidden_or_system = platform::kAttrHidden | platform::kAttrSystem;
+    const unsigned folders = opened.entry.folders_attributes();
+    const unsigned own = opened.entry.attributes();
+    look.file = !opened.entry.is_folder();
+    look.folder = opened.entry.is_folder();
+    look.hidden = ((folders | own) & hidden) != 0;
+    look.hidden_or_system = ((folders | own) & hidden_or_system) != 0;
+    look.path = opened.long_path;
+    std::string start;
+    unsigned long long size = 0;
+    look.begins_with_mz = look.file && opened.entry.read_head(2, start, size) && start == "MZ";
     return look;
 }
 
-bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands) {
-    std::string bytes;
-    if (platform::read_file(path, kAutorunLimit, bytes) != platform::FileRead::kRead) return false;
-    const readers::AutorunInf inf = readers::read_autorun_inf(bytes, platform::ansi_to_utf8);
+AutorunFile open_autorun(shell::DriveScan& scan, const std::string& path) {
+    AutorunFile file;
+    const std::optional<shell::StickPath> checked = scan.door().check(path);
+    if (!checked) return file;
+    const shell::Opened opened = scan.door().open(*checked);
+    if (!opened.on_drive || opened.entry.is_folder()) return file;
+    file.readable = opened.entry.readable();
+    file.read = file.readable && opened.entry.read(kAutorunLimit, file.bytes) == platform::FileRead::kRead;
+    return file;
+}
+
+bool read_autorun_commands(const AutorunFile& file, const std::string& path, char drive,
+                           std::vector<Launcher>& commands) {
+    if (!file.read) return false;
+    const readers::AutorunInf inf = readers::read_autorun_inf(file.bytes, platform::ansi_to_utf8);
     for (const readers::AutorunCommand& command : inf.commands) {
         Launcher launcher;
         launcher.source = path;
@@ -160,8 +167,12 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     if (!shell::accept_entry(scan, name, path, shell::Kind::kFile, shell::Visibility::kAny)) return;
     std::string bytes;
     readers::Shortcut shortcut;
-    if (platform::read_file(path, kShortcutLimit, bytes) == platform::FileRead::kRead) {
-        shortcut = readers::read_shortcut(bytes);
+    const std::optional<shell::StickPath> checked = scan.door().check(path);
+    if (checked) {
+        const shell::Opened opened = scan.door().open(*checked);
+        if (opened.on_drive && opened.entry.read(kShortcutLimit, bytes) == platform::FileRead::kRead) {
+            shortcut = readers::read_shortcut(bytes);
+        }
     }
     if (!shortcut.parsed) {
         scan.say(shell::format(text::kContentUnreadable, path.c_str()));

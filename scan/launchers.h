@@ -15,9 +15,19 @@ namespace scan {
 const size_t kShortcutLimit = 64 * 1024;
 const size_t kAutorunLimit = 1024 * 1024;
 
-// Reads the autorun.inf at path (a file already checked) and returns its
-// commands; says nothing. False when it could not be read whole.
-bool read_autorun_commands(const std::string& path, char drive, std::vector<Launcher>& commands);
+// The autorun.inf at path, opened through the door (a file already
+// checked): whether it may be read, and its bytes when it was read whole.
+struct AutorunFile {
+    bool readable = false;
+    bool read = false;
+    std::string bytes;
+};
+AutorunFile open_autorun(shell::DriveScan& scan, const std::string& path);
+
+// The commands of an autorun.inf read whole (the file at path); says
+// nothing. False when it was not read.
+bool read_autorun_commands(const AutorunFile& file, const std::string& path, char drive,
+                           std::vector<Launcher>& commands);
 
 // Says autorun.inf's commands, a line each.
 void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands);
@@ -36,16 +46,15 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
 // The text a "found" path is kept under in `named`: ASCII letters in upper case.
 std::string folded(const std::string& path);
 
-// What a look at a path that a launcher names found. Each folder below the
-// root is looked at, without following it, before anything inside it: a path
-// that goes through a link, junction or mount point is not looked at
-// further, and the entry itself must pass the entry check (no link, on the
-// drive).
+// What a look at a path that a launcher names found, through the drive's
+// door (shell/door.h): opened once, folder by folder, never through a link,
+// junction or mount point, and only when it lies on the drive.
 struct Look {
     bool file = false;
     bool folder = false;
     bool hidden = false;            // the hidden bit on it or on a folder it lies in
     bool hidden_or_system = false;  // either bit on it or on a folder it lies in
+    bool begins_with_mz = false;    // a file whose first bytes are "MZ": a program
     std::string path;               // with long names, as the file system gives them
 };
 Look look_at(shell::DriveScan& scan, const std::string& path);

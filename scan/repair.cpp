@@ -39,11 +39,6 @@ bool is_system_folder(const std::string& name) {
     return true;
 }
 
-bool begins_with_mz(const std::string& path) {
-    std::string start;
-    return platform::read_file_start(path, 2, start) && start == "MZ";
-}
-
 // The name below the root of a path of the drive's root ("E:\X" gives "X");
 // empty for a deeper path.
 std::string root_name(const std::string& path) {
@@ -207,7 +202,7 @@ class Evidence {
         const bool poses_as = text::equal_folded(name, stem) ||
                               (role == readers::Role::kOpened && !name.empty() && mimics(name, stem));
         const bool code = !poses_as && (role == readers::Role::kCode || readers::has_program_extension(look.path) ||
-                                        begins_with_mz(look.path));
+                                        look.begins_with_mz);
         if (!code) {
             if (role == readers::Role::kOpened) add(weighed.opened_files, look.path);
             return;

@@ -102,7 +102,7 @@ WormWork run_steps(shell::DriveScan& scan, bool repair, std::vector<shell::Finge
     // Last start: steps 3 and 4 delete, then step 5 lists what is left.
     const RemainingReport remaining = report_remaining_executables(scan, autorun, repair);
     if (scan.stopped()) return {};
-    keep_started_code(remaining, prints);
+    keep_started_code(scan, remaining, prints);
     // The evidence is weighed once the rules' deletions have run.
     const WormWork work = find_worm_work(scan, hidden, lookalikes, remaining, repair);
     if (repair) repair_drive(scan, work);

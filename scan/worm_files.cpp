@@ -1,5 +1,7 @@
 #include "scan/worm_files.h"
 
+#include <optional>
+
 #include "readers/command_line.h"
 #include "readers/launch.h"
 #include "text/ascii.h"
@@ -20,16 +22,16 @@ bool started_as_code(const Launcher& shortcut, const Started& file, const std::s
     return false;
 }
 
-void keep_started_code(const RemainingReport& remaining, std::vector<shell::Fingerprint>& prints) {
+void keep_started_code(shell::DriveScan& scan, const RemainingReport& remaining,
+                       std::vector<shell::Fingerprint>& prints) {
     for (const Started& file : remaining.started) {
-        if (prints.size() >= shell::kFingerprintsPerDrive) return;
-        if (file.launcher >= remaining.shortcuts.size()) continue;
+        if (file.launcher >= remaining.shortcuts.size() || shell::cannot_keep(prints, file.path)) continue;
+        const std::optional<shell::StickPath> checked = scan.door().check(file.path);
+        if (!checked) continue;
+        const shell::Opened opened = scan.door().open(*checked);
         shell::Fingerprint print;
-        if (!shell::take_fingerprint(file.path, print)) continue;
-        if (!started_as_code(remaining.shortcuts[file.launcher], file, print.head)) continue;
-        bool known = false;
-        for (const shell::Fingerprint& kept : prints) known = known || text::equal_folded(kept.path, print.path);
-        if (!known) prints.push_back(print);
+        if (!opened.on_drive || !shell::take_fingerprint(opened.entry, file.path, print)) continue;
+        if (started_as_code(remaining.shortcuts[file.launcher], file, print.head)) prints.push_back(print);
     }
 }
 

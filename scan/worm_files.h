@@ -21,7 +21,8 @@ bool started_as_code(const Launcher& shortcut, const Started& file, const std::s
 
 // Adds the fingerprints of the files step 5 found started as code to prints.
 // Called before the repair, which may delete them.
-void keep_started_code(const RemainingReport& remaining, std::vector<shell::Fingerprint>& prints);
+void keep_started_code(shell::DriveScan& scan, const RemainingReport& remaining,
+                       std::vector<shell::Fingerprint>& prints);
 
 // The drive's worm files: prints, and the files queued for deletion whose
 // removal a look confirmed, at most shell::kFingerprintsPerDrive.

@@ -1,6 +1,7 @@
 #include "shell/drive_scan.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,11 +59,20 @@ void DriveScan::for_each_name(const std::string& work_file, const std::function<
 bool DriveScan::delete_work_file(const std::string& work_file) { return work_files_.delete_file(work_file); }
 
 void DriveScan::remove_entry(const char* switches, const std::string& path) {
-    if (!stopped()) keep_fingerprint(condemned_, path);
+    if (!stopped()) keep_fingerprint(path);
     if (!queue_command(format("del %s \"%s\"", switches, path.c_str()))) return;
     // del reports nothing we can rely on; once it has run, look whether the
     // file is really gone.
     say_later([this, path] { return removal_line(path); });
+}
+
+void DriveScan::keep_fingerprint(const std::string& path) {
+    if (cannot_keep(condemned_, path)) return;
+    const std::optional<StickPath> checked = door_.check(path);
+    if (!checked) return;
+    const Opened opened = door_.open(*checked);
+    Fingerprint print;
+    if (opened.on_drive && take_fingerprint(opened.entry, path, print)) condemned_.push_back(print);
 }
 
 std::string DriveScan::removal_line(const std::string& path) {

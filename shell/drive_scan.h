@@ -14,18 +14,13 @@
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "shell/command.h"
+#include "shell/door.h"
 #include "shell/listing.h"
 #include "shell/output.h"
 #include "shell/fingerprint.h"
 
 namespace shell {
 
-// The final path of the drive's root, looked up once, when first needed.
-struct RootFinal {
-    bool looked_up = false;
-    platform::FinalPath found = platform::FinalPath::kFailed;
-    std::string path;
-};
 
 // Why a drive's scan stopped before its end; the rest of the drive is then
 // skipped.
@@ -43,7 +38,7 @@ enum class Stop {
 // listing to read, a removal to weigh) and at its end.
 class DriveScan {
   public:
-    explicit DriveScan(const std::string& root_path) : root_(root_path) {}
+    explicit DriveScan(const std::string& root_path) : root_(root_path), door_(root_path) {}
     // Only deletes the work files of a scan that stopped; never starts a
     // program, whichever way the scan is left.
     ~DriveScan();
@@ -150,8 +145,9 @@ class DriveScan {
     // was).
     bool same_drive() const;
 
-    // The final path of the drive's root, for the checks of its entries.
-    RootFinal& root_final() { return root_final_; }
+    // The one door for looks at files that something on the drive names; it
+    // keeps the verdicts on folders for the drive's scan.
+    Door& door() { return door_; }
 
   private:
     // Makes the held lines, looks at the drive, and writes them. Each removal
@@ -160,6 +156,8 @@ class DriveScan {
     // that its going could have made.
     void write_held_lines();
     std::string removal_line(const std::string& path);
+    // Keeps what a file about to be deleted is, read through the door.
+    void keep_fingerprint(const std::string& path);
     std::string stop_line() const;
 
     std::string root_;
@@ -169,7 +167,7 @@ class DriveScan {
     HeldLines held_;
     std::set<std::string> removed_;
     std::vector<Fingerprint> condemned_;
-    RootFinal root_final_;
+    Door door_;
     Stop stop_ = Stop::kNone;
     bool finished_ = false;
 };

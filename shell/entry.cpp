@@ -10,36 +10,16 @@ namespace shell {
 
 namespace {
 
-const RootFinal& root_final_of(DriveScan& scan) {
-    RootFinal& root = scan.root_final();
-    if (!root.looked_up) {
-        root.found = platform::final_path(scan.root(), root.path);
-        root.looked_up = true;
-    }
-    return root;
-}
-
 // Where an entry lies, with every link and junction on the way followed:
 // inside the scan's drive (below the final path of its root), elsewhere, or
 // unknown (it cannot be opened). On the drive, below_root is its final path
 // below the root's (empty where final paths are unknown).
-enum class Place { kOnDrive, kElsewhere, kUnknown };
 Place where_entry_lies(DriveScan& scan, const std::string& path, std::string& below_root) {
-    const RootFinal& root = root_final_of(scan);
-    // Without the call (XP), the reparse-point check is all there is.
+    const RootFinal& root = scan.door().root_final();
     if (root.found == platform::FinalPath::kUnsupported) return Place::kOnDrive;
     std::string entry_final;
-    if (root.found != platform::FinalPath::kFound ||
-        platform::final_path(path, entry_final) != platform::FinalPath::kFound) {
-        return Place::kUnknown;
-    }
-    std::string root_final = root.path;
-    if (root_final.empty() || root_final.back() != '\\') root_final += '\\';
-    if (entry_final.size() <= root_final.size() || !text::starts_with_folded(entry_final, root_final)) {
-        return Place::kElsewhere;
-    }
-    below_root = entry_final.substr(root_final.size());
-    return Place::kOnDrive;
+    const platform::FinalPath found = platform::final_path(path, entry_final);
+    return place_of(root, found, entry_final, below_root);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace shell {
 
 // The most bytes of a file kept and compared: a file longer than that is
@@ -28,8 +30,11 @@ bool take_fingerprint(const std::string& path, Fingerprint& print);
 // the same first bytes.
 bool same_content(const Fingerprint& a, const Fingerprint& b);
 
-// Adds a file's fingerprint to prints, unless it is there already (by path,
-// case aside) or prints holds kFingerprintsPerDrive.
-void keep_fingerprint(std::vector<Fingerprint>& prints, const std::string& path);
+// The fingerprint of a file of a stick, opened through its door.
+bool take_fingerprint(const platform::OpenEntry& entry, const std::string& path, Fingerprint& print);
+
+// True when prints holds that path (case aside) already, or is full
+// (kFingerprintsPerDrive): no more is kept.
+bool cannot_keep(const std::vector<Fingerprint>& prints, const std::string& path);
 
 }  // namespace shell

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "standin/volume.h"
 #include "text/unicode.h"
@@ -59,22 +63,6 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     read.resize(got);
     bytes.swap(read);
     return FileRead::kRead;
-}
-
-bool read_file_start(const std::string& path, size_t count, std::string& bytes) {
-    standin::LookupScope scope;
-    standin::note_look(path);
-    bytes.assign(count, '\0');
-    FILE* file = open_regular_file(path);
-    if (file == nullptr) {
-        bytes.clear();
-        return false;
-    }
-    const size_t got = std::fread(&bytes[0], 1, count, file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    bytes.resize(failed ? 0 : got);
-    return !failed;
 }
 
 bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size) {
@@ -206,6 +194,192 @@ std::vector<std::string> names_in_current_folder(const std::string& prefix) {
     }
     closedir(folder);
     return names;
+}
+
+namespace {
+
+// The attributes of an open entry, from its descriptor, as the stand-in's
+// looks read them by path (standin::read_attributes).
+unsigned attributes_of(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return 0;
+    unsigned attributes = 0;
+    char buffer[256];
+    const ssize_t len = fgetxattr(fd, "user.DOSATTRIB", buffer, sizeof buffer - 1);
+    if (len > 0) attributes = standin::parse_dosattrib(std::string(buffer, static_cast<size_t>(len)));
+    attributes &= kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    if (S_ISDIR(st.st_mode)) {
+        attributes |= kAttrDirectory;
+    } else if ((st.st_mode & 0222) == 0) {
+        attributes |= kAttrReadOnly;
+    }
+    return attributes;
+}
+
+std::string linux_path_of(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t len = readlink(link, target, sizeof target - 1);
+    return len > 0 ? std::string(target, static_cast<size_t>(len)) : std::string();
+}
+
+// For tests of a folder swapped for a link while it is opened: when
+// NODREL_STANDIN_SWAP_AT names this folder (a Windows path), it is renamed
+// aside right after it was opened, and a link to NODREL_STANDIN_SWAP_TO (a
+// Linux folder) put in its place.
+void swap_after_open(const std::string& win_path, const std::string& linux_path) {
+    const char* at = std::getenv("NODREL_STANDIN_SWAP_AT");
+    const char* to = std::getenv("NODREL_STANDIN_SWAP_TO");
+    if (at == nullptr || to == nullptr || win_path != at) return;
+    if (std::rename(linux_path.c_str(), (linux_path + "-swapped").c_str()) == 0) {
+        if (symlink(to, linux_path.c_str()) != 0) std::perror("stand-in swap");
+    }
+    standin::forget_lookups();
+}
+
+}  // namespace
+
+OpenEntry::~OpenEntry() { close(); }
+
+OpenEntry::OpenEntry(OpenEntry&& other) noexcept
+    : handle_(other.handle_),
+      attributes_(other.attributes_),
+      folders_attributes_(other.folders_attributes_),
+      readable_(other.readable_) {
+    other.handle_ = kClosed;
+}
+
+OpenEntry& OpenEntry::operator=(OpenEntry&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        attributes_ = other.attributes_;
+        folders_attributes_ = other.folders_attributes_;
+        readable_ = other.readable_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+void OpenEntry::adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable) {
+    close();
+    handle_ = handle;
+    attributes_ = attributes;
+    folders_attributes_ = folders_attributes;
+    readable_ = readable;
+}
+
+void OpenEntry::close() {
+    if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+}
+
+FinalPath OpenEntry::final_path(std::string& final) const {
+    if (!is_open()) return FinalPath::kFailed;
+    const std::string linux_path = linux_path_of(static_cast<int>(handle_));
+    return !linux_path.empty() && standin::final_windows_path(linux_path, final) ? FinalPath::kFound
+                                                                                 : FinalPath::kFailed;
+}
+
+FileRead OpenEntry::read(size_t limit, std::string& bytes) const {
+    bytes.clear();
+    if (!is_open() || is_folder() || !readable_) return FileRead::kFailed;
+    std::string read(limit + 1, '\0');
+    size_t got = 0;
+    while (got < read.size()) {
+        const ssize_t chunk = pread(static_cast<int>(handle_), &read[got], read.size() - got, static_cast<off_t>(got));
+        if (chunk < 0) return FileRead::kFailed;
+        if (chunk == 0) break;
+        got += static_cast<size_t>(chunk);
+    }
+    if (got > limit) return FileRead::kTooLarge;
+    read.resize(got);
+    bytes.swap(read);
+    return FileRead::kRead;
+}
+
+bool OpenEntry::read_head(size_t count, std::string& bytes, unsigned long long& size) const {
+    bytes.clear();
+    size = 0;
+    if (!is_open() || is_folder() || !readable_) return false;
+    struct stat st;
+    if (fstat(static_cast<int>(handle_), &st) != 0) return false;
+    std::string read(count, '\0');
+    size_t got = 0;
+    while (got < read.size()) {
+        const ssize_t chunk = pread(static_cast<int>(handle_), &read[got], read.size() - got, static_cast<off_t>(got));
+        if (chunk < 0) return false;
+        if (chunk == 0) break;
+        got += static_cast<size_t>(chunk);
+    }
+    read.resize(got);
+    bytes.swap(read);
+    size = static_cast<unsigned long long>(st.st_size);
+    return true;
+}
+
+OpenResult open_entry(const std::string& path, OpenEntry& entry, std::string* stopped_at) {
+    standin::LookupScope scope;
+    entry = OpenEntry();
+    const standin::WinPath win_path = standin::split_path(path);
+    std::string folder;
+    if (!win_path.has_drive || win_path.parts.empty() || too_long_to_look_at(path) ||
+        !standin::start_folder(win_path, folder)) {
+        return OpenResult::kFailed;
+    }
+    int parent = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return OpenResult::kAbsent;
+    std::vector<int> held{parent};  // the folders on the way, open until the entry is
+    std::string shown = path.substr(0, 2);
+    unsigned folders = 0;
+    OpenResult result = OpenResult::kOpened;
+    for (size_t i = 0; i < win_path.parts.size(); ++i) {
+        shown += "\\" + win_path.parts[i];
+        if (stopped_at != nullptr) *stopped_at = shown;
+        standin::note_look(shown);
+        // The exact name of the entry (case, 8.3 names) in the folder that is
+        // open; then the entry is opened in that very folder, never by path.
+        standin::Entry found;
+        const std::string where = linux_path_of(parent);
+        if (where.empty() || !standin::find_entry(where, win_path.parts[i], found)) {
+            result = OpenResult::kAbsent;
+            break;
+        }
+        const std::string name = found.linux_path.substr(found.linux_path.rfind('/') + 1);
+        int fd = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // One that may not be read is opened for its attributes alone.
+        const bool readable = fd >= 0;
+        if (fd < 0 && errno == EACCES) fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            result = errno == ELOOP ? OpenResult::kThroughLink
+                     : errno == ENOENT ? OpenResult::kAbsent
+                                       : OpenResult::kFailed;
+            break;
+        }
+        struct stat st;
+        const bool regular_or_folder = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+        if (!regular_or_folder) {
+            ::close(fd);
+            result = OpenResult::kFailed;
+            break;
+        }
+        if (i + 1 == win_path.parts.size()) {
+            entry.adopt(fd, readable ? attributes_of(fd) : standin::entry_attributes(linux_path_of(fd)), folders,
+                        readable);
+            break;
+        }
+        held.push_back(fd);
+        folders |= readable ? attributes_of(fd) : standin::entry_attributes(linux_path_of(fd));
+        if (!S_ISDIR(st.st_mode)) {
+            result = OpenResult::kAbsent;  // a file where a folder was named
+            break;
+        }
+        swap_after_open(shown, found.linux_path);
+        parent = fd;
+    }
+    for (int fd : held) ::close(fd);
+    return result;
 }
 
 }  // namespace platform
