@@ -197,6 +197,7 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
     const char drive = scan.letter();
     std::vector<Started> started;
     std::map<std::string, std::string> looked;  // folded path: what its one look found
+    bool spent_said = false;
     for (size_t index = 0; index < launchers.size(); ++index) {
         const std::vector<Named> paths = paths_named(drive, launchers[index]);
         for (size_t i = 0; i < paths.size() && i < kLooksPerLauncher; ++i) {
@@ -208,10 +209,16 @@ std::vector<Started> report_started_files(shell::DriveScan& scan, const std::vec
                 }
                 seen = looked.emplace(text::ascii_upper(paths[i].path), started_file(scan, paths[i].path)).first;
             }
+            if (scan.door().spent() && !spent_said) {
+                scan.say(shell::format(text::kLooksSpent, scan.root().c_str(), scan.door().opens()));
+                spent_said = true;
+            }
             const std::string& path = seen->second;
             if (path.empty()) continue;
             started.push_back({index, path, paths[i].by_target});
-            if (!named.insert(folded(path)).second) continue;
+            if (named.count(folded(path)) != 0) continue;
+            if (!scan.may_say_for(launchers[index].source, text::kNamedTooMany)) continue;
+            named.insert(folded(path));
             scan.say(shell::format(text::kStartedFile, path.c_str(), launchers[index].source.c_str()));
         }
     }

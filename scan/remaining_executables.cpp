@@ -37,7 +37,8 @@ std::string other_program_patterns(char drive) {
 struct Suspects {
     const char* work_file;
     bool (*wanted)(const std::string& name);
-    bool shortcuts;  // each found is read, and its target said
+    bool shortcuts;       // each found is read, and its target said
+    const char* listed;   // what the listing holds, for its line when it has too many: "%c:\*.exe"
 };
 
 bool is_exe_file(const std::string& name) { return shell::has_extension(name, ".exe"); }
@@ -60,9 +61,9 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
                              kHiddenFileList);
     }
     const Suspects suspects[] = {
-        {kFileList, is_exe_file, false},
-        {kShortcutList, is_shortcut, true},
-        {kHiddenProgramList, has_other_program_extension, false}};
+        {kFileList, is_exe_file, false, "%c:\\*.exe"},
+        {kShortcutList, is_shortcut, true, "%c:\\*.lnk"},
+        {kHiddenProgramList, has_other_program_extension, false, "%c:\\ 的隱藏程式"}};
     std::set<std::string>& named = report.named;
     std::vector<Launcher> launchers = autorun;
     for (const Suspects& list : suspects) {
@@ -72,6 +73,7 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
         for (const std::string& name : listing.names) {
             if (!list.wanted(name)) continue;
             const std::string path = shell::root_path(drive, name);
+            if (!scan.may_say_for(shell::format(list.listed, drive), text::kListTooLong)) continue;
             scan.say(shell::format(text::kFound, path.c_str()));
             named.insert(folded(path));
             if (list.shortcuts) describe_shortcut(scan, name, launchers);

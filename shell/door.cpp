@@ -34,9 +34,14 @@ Opened Door::open(const StickPath& path) {
     Opened opened;
     const std::string& text = path.text();
     if (refused_on_the_way(text)) return opened;
+    const size_t opens = 1 + static_cast<size_t>(std::count(text.begin() + 3, text.end(), '\\'));
+    if (opens_ + opens > kOpensPerDrive) {
+        spent_ = true;
+        return opened;
+    }
+    opens_ += opens;
     std::string stopped_at;
     const platform::OpenResult result = platform::open_entry(text, opened.entry, &stopped_at);
-    opens_ += 1 + static_cast<size_t>(std::count(text.begin() + 3, text.end(), '\\'));
     const bool on_the_way = stopped_at.size() < text.size();
     if (on_the_way && (result == platform::OpenResult::kThroughLink || result == platform::OpenResult::kFailed)) {
         refused_[text::ascii_upper(stopped_at)] = result;

@@ -62,8 +62,13 @@ class Door {
     // The final path of the drive's root.
     const RootFinal& root_final();
 
-    // How many entries the door has opened, folders on the way included.
+    // How many entries the door has opened, folders on the way included, and
+    // the most it opens in a drive's scan: a file on the drive decides how
+    // many paths it names, not how many looks the program makes.
     size_t opens() const { return opens_; }
+    static constexpr size_t kOpensPerDrive = 5000;
+    // True once a path was not opened for want of opens left.
+    bool spent() const { return spent_; }
 
   private:
     bool refused_on_the_way(const std::string& path) const;
@@ -72,6 +77,7 @@ class Door {
     RootFinal root_final_;
     std::map<std::string, platform::OpenResult> refused_;  // folded folder path: why it refused
     size_t opens_ = 0;
+    bool spent_ = false;
 };
 
 // Where a final path lies relative to the root's: below it (below_root set),

@@ -96,6 +96,13 @@ void DriveScan::say(const std::string& line) {
     }
 }
 
+bool DriveScan::may_say_for(const std::string& source, const char* too_many) {
+    const size_t said = ++lines_said_[source];
+    if (said <= kLinesPerSource) return true;
+    if (said == kLinesPerSource + 1) say(format(too_many, source.c_str(), kLinesPerSource));
+    return false;
+}
+
 void DriveScan::say_later(std::function<std::string()> line) { held_.hold(std::move(line)); }
 
 void DriveScan::run_queue() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,6 +118,16 @@ class DriveScan {
     // held so far.
     void say(const std::string& line);
 
+    // The most lines of one source (a listing, a folder's entries left for
+    // the user, the files one file on the drive names): a file on the drive
+    // decides how many there are, not how long the account gets.
+    static constexpr size_t kLinesPerSource = 100;
+
+    // Counts a line of that source: true while it is within
+    // kLinesPerSource; the first one past says once too_many (formatted with
+    // the source and the count), and the rest are dropped.
+    bool may_say_for(const std::string& source, const char* too_many);
+
     // Holds back a line that can only be made once the commands queued so far
     // have run (a removal report); line is called then.
     void say_later(std::function<std::string()> line);
@@ -167,6 +178,7 @@ class DriveScan {
     HeldLines held_;
     std::set<std::string> removed_;
     std::vector<Fingerprint> condemned_;
+    std::map<std::string, size_t> lines_said_;  // per source
     Door door_;
     Stop stop_ = Stop::kNone;
     bool finished_ = false;

@@ -69,6 +69,10 @@ Verdict check_entry(DriveScan& scan, const std::string& name, const std::string&
 }
 
 void say_left_for_user(DriveScan& scan, const std::string& path, Verdict why) {
+    // Counted per folder: a folder of the drive decides how many it holds.
+    const size_t slash = path.rfind('\\');
+    const std::string folder = slash == std::string::npos || slash < 3 ? path.substr(0, 3) : path.substr(0, slash);
+    if (!scan.may_say_for(folder, text::kListTooLong)) return;
     const char* line = text::kUnexaminedLeftForUser;
     if (why == Verdict::kUnsafeName) line = text::kNameLeftForUser;
     if (why == Verdict::kLeadsElsewhere) line = text::kLinkLeftForUser;

@@ -44,6 +44,9 @@ const char* const kShortcutTarget = "  目標: %s";
 const char* const kStartedFile = "找到 %s（%s 會執行它）";
 const char* const kStartedFilesNotLooked =
     "捷徑與 autorun.inf 指向的檔案太多，只檢查了前 %zu 個，%s 上其餘的檔案請自行檢查。";
+const char* const kListTooLong = "%s 的項目太多，只列出前 %zu 項，其餘請自行檢查。";
+const char* const kNamedTooMany = "%s 指向的檔案太多，只檢查了前 %zu 個，其餘請自行檢查。";
+const char* const kLooksSpent = "%s 上要查看的檔案太多，已查看 %zu 次，其餘未查看，請自行檢查。";
 const char* const kWarning1 = "警告: 找到可疑執行檔";
 const char* const kWarning2 = "由於這些檔案不完全符合特徵判斷，因此並未自動刪除";
 const char* const kWarning3 = "但您應主動確認上述檔案是否具危險性後再使用該磁碟。";

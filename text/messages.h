@@ -40,6 +40,9 @@ extern const char* const kFound;             // %s path
 extern const char* const kShortcutTarget;    // %s target and arguments
 extern const char* const kStartedFile;       // %s path, %s what starts it
 extern const char* const kStartedFilesNotLooked;  // %zu looks made, %s drive root
+extern const char* const kListTooLong;            // %s what was listed ("E:\*.exe", a folder), %zu lines said
+extern const char* const kNamedTooMany;           // %s the file that names them, %zu files looked at
+extern const char* const kLooksSpent;             // %s drive root, %zu opens made
 extern const char* const kWarning1;
 extern const char* const kWarning2;
 extern const char* const kWarning3;

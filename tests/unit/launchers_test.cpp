@@ -65,6 +65,46 @@ TEST_F(Launchers, DuplicatesAreDroppedBeforeTheLook) {
                          platform::to_big5(shell::format(text::kStartedFile, "E:\\g.tmp", "E:\\autorun.inf"))}));
 }
 
+// One file on the drive names at most 100 files in the account: the
+// commands of one autorun.inf are one source, whatever their number.
+TEST_F(Launchers, AtMost100LinesOfOneSourceThenOneLine) {
+    std::vector<scan::Launcher> launchers;
+    for (int k = 0; k < 3; ++k) {
+        const std::string prefix = "c" + std::to_string(k) + "_";
+        for (int i = 1; i <= 50; ++i) make_file(prefix + std::to_string(i) + ".tmp", 0x2);
+        launchers.push_back(launcher("E:\\autorun.inf", names(prefix, 1, 50)));
+    }
+    make_file("other.tmp", 0x2);
+    launchers.push_back(launcher("E:\\x.lnk", "other.tmp"));
+    const std::vector<std::string> lines = started(launchers);
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines[99], platform::to_big5(shell::format(text::kStartedFile, "E:\\c1_50.tmp", "E:\\autorun.inf")));
+    EXPECT_EQ(lines[100], platform::to_big5(shell::format(text::kNamedTooMany, "E:\\autorun.inf", size_t{100})));
+    EXPECT_EQ(lines[101], platform::to_big5(shell::format(text::kStartedFile, "E:\\other.tmp", "E:\\x.lnk")));
+}
+
+// Paths deep in folders cost a look per folder: the drive's looks are
+// bounded, and the account says once that the rest was not looked at.
+TEST_F(Launchers, TheDrivesLooksAreBoundedThenOneLine) {
+    std::string deep = "d";
+    for (int i = 0; i < 40; ++i) deep += "\\d";
+    make_folder(std::string("d"));
+    std::vector<scan::Launcher> launchers;
+    for (int k = 0; k < 16; ++k) {  // 960 paths: within the 1,000 paths of a drive
+        std::string arguments;
+        for (int i = 0; i < 60; ++i) arguments += deep + "\\f" + std::to_string(k * 100 + i) + " ";
+        launchers.push_back(launcher("E:\\" + std::to_string(k) + ".lnk", arguments));
+    }
+    shell::DriveScan scan("E:\\");
+    std::set<std::string> named;
+    testing::internal::CaptureStdout();
+    scan::report_started_files(scan, launchers, named);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_LE(scan.door().opens(), shell::Door::kOpensPerDrive);
+    EXPECT_TRUE(scan.door().spent());
+    EXPECT_EQ(said, platform::to_big5(shell::format(text::kLooksSpent, "E:\\", scan.door().opens())) + "\n");
+}
+
 TEST_F(Launchers, AtMost1000LooksOnADriveThenOneLine) {
     std::vector<scan::Launcher> launchers;
     for (int k = 0; k < 20; ++k) {
