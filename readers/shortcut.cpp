@@ -429,6 +429,8 @@ Shortcut read_shortcut(std::string_view bytes) {
     result.volume_serial = local.volume_serial;
     result.arguments = arguments;
     result.working_directory = working_directory;
+    result.icon_location = icon_location;
+    result.id_list_without_path = (flags & kHasLinkTargetIdList) && !id_path.found;
     result.parsed = true;
     return result;
 }

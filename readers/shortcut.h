@@ -46,6 +46,12 @@ struct Shortcut {
     // form), the ID list's path (with long names, and with short names), the
     // relative path. Each once, none empty, in that order.
     std::vector<LinkText> targets;
+    // The icon location (StringData's IconLocation): a file Windows loads
+    // to draw the shortcut, which old shortcut exploits point at a DLL.
+    LinkText icon_location;
+    // The shortcut has an ID list whose file-system path cannot be told (a
+    // Control Panel item, a shell folder): a target with no path.
+    bool id_list_without_path = false;
     // LinkInfo's VolumeID: the serial number of the volume the target lay on
     // when the shortcut was saved, which tells that volume under any letter.
     bool has_volume_serial = false;

@@ -63,6 +63,59 @@ std::string started_file(shell::DriveScan& scan, const std::string& path) {
     return look.file && look.hidden_or_system ? look.path : std::string();
 }
 
+// True for a token that refers to an environment variable ("%windir%\x",
+// "%CD%"): a place the program cannot tell, most often the system's.
+bool refers_to_variable(const std::string& token) {
+    const size_t open = token.find('%');
+    const size_t close = open == std::string::npos ? std::string::npos : token.find('%', open + 1);
+    if (close == std::string::npos || close == open + 1) return false;
+    for (size_t i = open + 1; i < close; ++i) {
+        const char c = token[i];
+        if (!text::is_ascii_letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '(' && c != ')') return false;
+    }
+    return true;
+}
+
+// Why a name that a launcher gives, which would lie on the drive, is not
+// looked at; nullptr when it is looked at, or names nothing on the drive (a
+// path of another drive or a share, a URL, an environment variable).
+// True for a name that would lie on the drive: not empty, not a URL, an
+// environment variable, a path of another drive or a share.
+bool lies_on_drive(char drive, const std::string& token) {
+    if (token.empty() || token.find("//") != std::string::npos || refers_to_variable(token)) return false;
+    const bool other_drive = token.size() >= 2 && token[1] == ':' && text::ascii_upper(token[0]) != text::ascii_upper(drive);
+    return !other_drive && token.compare(0, 2, "\\\\") != 0;
+}
+
+const char* not_looked_reason(char drive, const std::string& base, const std::string& token) {
+    if (!lies_on_drive(drive, token)) return nullptr;
+    const std::string path = readers::resolve_on_drive(drive, base, token);
+    if (!path.empty()) return shell::is_plain_path(path) ? nullptr : text::kReasonUnsafeName;
+    // A ":" after a file's name, past any drive: one of its streams.
+    const size_t colon = token.find(':', token.size() >= 2 && token[1] == ':' ? 2 : 0);
+    if (colon != std::string::npos && token.find('.') < colon) return text::kReasonStream;
+    if (token.find_first_of("%*?") != std::string::npos) return text::kReasonUnsafeName;
+    for (char c : token) {
+        if (static_cast<unsigned char>(c) < 0x20) return text::kReasonUnsafeName;
+    }
+    return nullptr;
+}
+
+// Says each name a launcher gives that would lie on the drive but is not
+// looked at, with why: a line each, within the source's lines.
+void say_not_looked_at(shell::DriveScan& scan, const Launcher& launcher) {
+    const std::string root = root_of(scan.letter());
+    std::set<std::string> said;
+    auto say = [&](const std::string& token, const std::string& base) {
+        const char* reason = not_looked_reason(scan.letter(), base, token);
+        if (reason == nullptr || !said.insert(token).second) return;
+        if (!scan.may_say_for(launcher.source, text::kNamedTooMany)) return;
+        scan.say(shell::format(text::kNotLookedAt, cut(token, kShownCharacters).c_str(), reason));
+    };
+    for (const std::string& target : launcher.targets) say(target, root);
+    for (const std::string& token : readers::path_tokens(launcher.arguments)) say(token, launcher.base);
+}
+
 // A path on the drive that a launcher names, and whether a field of its
 // target names it.
 struct Named {
@@ -155,6 +208,7 @@ void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& c
     for (size_t i = 0; i < commands.size() && i < kShownCommands; ++i) {
         const std::string line = commands[i].key + "=" + commands[i].arguments;
         scan.say(shell::format(text::kAutorunCommand, cut(line, kShownCharacters).c_str()));
+        say_not_looked_at(scan, commands[i]);
     }
     if (commands.size() > kShownCommands) {
         scan.say(shell::format(text::kAutorunMoreCommands, commands.size() - kShownCommands));
@@ -189,6 +243,12 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     std::string shown = launcher.target;
     if (!launcher.arguments.empty()) shown += " " + launcher.arguments;
     scan.say(shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
+    say_not_looked_at(scan, launcher);
+    if (shortcut.id_list_without_path && shortcut.targets.empty()) scan.say(text::kIdListNoPath);
+    // An icon from the system is the system's; one on the drive is loaded
+    // from the drive when the shortcut is only shown.
+    const std::string icon = decoded(shortcut.icon_location);
+    if (lies_on_drive(drive, icon)) scan.say(shell::format(text::kIconNotLooked, cut(icon, kShownCharacters).c_str()));
     launchers.push_back(launcher);
 }
 

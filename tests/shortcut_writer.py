@@ -10,7 +10,7 @@ optional:
   common_path_suffix       LinkInfo's common path suffix (ANSI and Unicode)
   id_list_path             "C:\\dir\\file.exe": an ID list of My Computer, the
                            drive and one file entry per name
-  relative_path, working_dir, arguments, name (the description)
+  relative_path, working_dir, arguments, name (the description), icon_location
   unicode                  StringData in UTF-16 (default True), else ANSI
   strings_with_nul         each StringData count takes in a terminating NUL, written after the text, as the
                            system's shell (IShellLinkW) saves them (default False)
@@ -43,6 +43,7 @@ HAS_NAME = 0x4
 HAS_RELATIVE_PATH = 0x8
 HAS_WORKING_DIR = 0x10
 HAS_ARGUMENTS = 0x20
+HAS_ICON_LOCATION = 0x40
 IS_UNICODE = 0x80
 HAS_EXP_STRING = 0x200
 
@@ -179,7 +180,8 @@ def shortcut_bytes(layout):
         body += link_info(layout)
     strings = []
     for key, flag in (("name", HAS_NAME), ("relative_path", HAS_RELATIVE_PATH),
-                      ("working_dir", HAS_WORKING_DIR), ("arguments", HAS_ARGUMENTS)):
+                      ("working_dir", HAS_WORKING_DIR), ("arguments", HAS_ARGUMENTS),
+                      ("icon_location", HAS_ICON_LOCATION)):
         if key in layout:
             flags |= flag
             strings.append(len(body))

@@ -44,6 +44,11 @@ const char* const kShortcutTarget = "  目標: %s";
 const char* const kStartedFile = "找到 %s（%s 會執行它）";
 const char* const kStartedFilesNotLooked =
     "捷徑與 autorun.inf 指向的檔案太多，只檢查了前 %zu 個，%s 上其餘的檔案請自行檢查。";
+const char* const kNotLookedAt = "  未查看: %s（%s）";
+const char* const kReasonStream = "檔案的資料流，程式不查看";
+const char* const kReasonUnsafeName = "程式不會把這種名稱交給 cmd.exe";
+const char* const kIdListNoPath = "  未查看: 目標只有 ID 清單，沒有檔案路徑（例如控制台項目），請自行檢查。";
+const char* const kIconNotLooked = "  未查看: 圖示位置 %s（舊的捷徑漏洞會從這裡載入程式碼），請自行檢查。";
 const char* const kListTooLong = "%s 的項目太多，只列出前 %zu 項，其餘請自行檢查。";
 const char* const kNamedTooMany = "%s 指向的檔案太多，只檢查了前 %zu 個，其餘請自行檢查。";
 const char* const kLooksSpent = "%s 上要查看的檔案太多，已查看 %zu 次，其餘未查看，請自行檢查。";

@@ -40,6 +40,11 @@ extern const char* const kFound;             // %s path
 extern const char* const kShortcutTarget;    // %s target and arguments
 extern const char* const kStartedFile;       // %s path, %s what starts it
 extern const char* const kStartedFilesNotLooked;  // %zu looks made, %s drive root
+extern const char* const kNotLookedAt;       // %s the name as given, %s the reason (kReason...)
+extern const char* const kReasonStream;
+extern const char* const kReasonUnsafeName;
+extern const char* const kIdListNoPath;
+extern const char* const kIconNotLooked;     // %s the icon location as given
 extern const char* const kListTooLong;            // %s what was listed ("E:\*.exe", a folder), %zu lines said
 extern const char* const kNamedTooMany;           // %s the file that names them, %zu files looked at
 extern const char* const kLooksSpent;             // %s drive root, %zu opens made

@@ -21,7 +21,7 @@ struct LinkLayout {
     // (UTF-8 long name, with a short name of its ASCII letters).
     std::optional<std::vector<std::string>> id_path;
     bool id_long_names = true;  // each file entry has its 0xBEEF0004 block
-    std::optional<std::string> name, relative_path, working_dir, arguments;  // UTF-8, or ANSI bytes
+    std::optional<std::string> name, relative_path, working_dir, arguments, icon_location;  // UTF-8, or ANSI bytes
     bool unicode = true;
     bool strings_with_nul = false;  // each string's count takes in a terminating NUL, as the shell saves it
     uint32_t volume_serial = 0x12345678;  // LinkInfo's VolumeID
@@ -191,7 +191,11 @@ inline BuiltLink build_link(const LinkLayout& layout) {
     const struct {
         const std::optional<std::string>* text;
         uint32_t flag;
-    } strings[] = {{&layout.name, 0x4}, {&layout.relative_path, 0x8}, {&layout.working_dir, 0x10}, {&layout.arguments, 0x20}};
+    } strings[] = {{&layout.name, 0x4},
+                   {&layout.relative_path, 0x8},
+                   {&layout.working_dir, 0x10},
+                   {&layout.arguments, 0x20},
+                   {&layout.icon_location, 0x40}};
     for (const auto& str : strings) {
         if (!str.text->has_value()) continue;
         flags |= str.flag;

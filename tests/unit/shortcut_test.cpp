@@ -302,6 +302,20 @@ TEST(Shortcut, IdListOfAnotherRoot) {
     const readers::Shortcut link = readers::read_shortcut(built.bytes);
     EXPECT_TRUE(link.parsed);
     EXPECT_EQ(link.target.text, ".\\r.exe");
+    EXPECT_TRUE(link.id_list_without_path) << "an ID list with no path is told";
+    EXPECT_FALSE(readers::read_shortcut(build_link(layout).bytes).id_list_without_path);
+}
+
+// The icon location, which Windows loads to draw the shortcut, is read as
+// the other strings are.
+TEST(Shortcut, IconLocation) {
+    LinkLayout layout = every_source();
+    EXPECT_TRUE(readers::read_shortcut(build_link(layout).bytes).icon_location.text.empty());
+    layout.icon_location = "E:\\~$x.cpl";
+    const readers::Shortcut link = readers::read_shortcut(build_link(layout).bytes);
+    EXPECT_TRUE(link.parsed);
+    EXPECT_EQ(link.icon_location.text, "E:\\~$x.cpl");
+    EXPECT_EQ(link.arguments, readers::read_shortcut(build_link(every_source()).bytes).arguments);
 }
 
 // Every prefix of a well-formed shortcut is refused: each part is checked
