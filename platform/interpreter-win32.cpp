@@ -340,16 +340,19 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& str
 
 void run_system(const std::string& command) { run_commands({command}); }
 
-void run_with_user_input(const std::string& command, const Streams& streams) {
-    run_through_pipes(command, Input::kUser, streams, false);
+Ending run_with_user_input(const std::string& command, const Streams& streams) {
+    return run_through_pipes(command, Input::kUser, streams, false);
 }
 
-bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
+bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors,
+                         Ending* ending) {
     output.clear();
     Streams streams;
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;
-    if (run_through_pipes(command, Input::kEnded, streams, true).how == Ending::kEnded) return true;
+    const Ending how = run_through_pipes(command, Input::kEnded, streams, true);
+    if (ending != nullptr) *ending = how;
+    if (how.how == Ending::kEnded) return true;
     output.clear();
     return false;
 }

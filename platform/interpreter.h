@@ -70,13 +70,15 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& str
 void run_system(const std::string& command);
 
 // Runs one command line with our own standard input, without a time limit:
-// PAUSE waits for the user's key.
-void run_with_user_input(const std::string& command, const Streams& streams = Streams());
+// PAUSE waits for the user's key. Says how the start ended.
+Ending run_with_user_input(const std::string& command, const Streams& streams = Streams());
 
 // Runs one command line and collects the bytes it writes to stdout; its input
 // is at its end, its stderr goes to errors (or, without one, to ours).
 // Returns false, with no output, when the command could not be started or
-// did not end within the time limit.
-bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors = nullptr);
+// did not end within the time limit; how the start ended goes to ending,
+// when given.
+bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors = nullptr,
+                         Ending* ending = nullptr);
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 #include "platform/console_window.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "shell/output.h"
 #include "shell/relay.h"
+#include "text/messages.h"
 #include "text/unicode.h"
 
 namespace shell {
@@ -90,17 +92,29 @@ platform::Ending run_start(const std::vector<std::string>& commands) {
     return ending;
 }
 
+namespace {
+
+// A start that could not be made: nothing of it ran.
+void say_if_not_started(const platform::Ending& ending) {
+    if (ending.how == platform::Ending::kNotStarted) say(format(text::kInterpreterNotStarted, ending.error));
+}
+
+}  // namespace
+
 void run_with_user_input(const std::string& command) {
     std::fflush(stdout);
-    platform::run_with_user_input(command, interpreter_streams());
+    const platform::Ending ending = platform::run_with_user_input(command, interpreter_streams());
     end_streams();
+    say_if_not_started(ending);
 }
 
 std::string command_output(const std::string& command) {
     std::fflush(stdout);
     std::string output;
-    if (!platform::read_command_output(command, output, let_go)) output.clear();
+    platform::Ending ending;
+    if (!platform::read_command_output(command, output, let_go, &ending)) output.clear();
     end_streams();
+    say_if_not_started(ending);
     // The interpreter writes its own commands' output in UTF-16LE (/u).
     return text::utf16le_to_utf8(output);
 }

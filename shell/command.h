@@ -47,11 +47,12 @@ size_t units_in_start(const std::string& command);
 platform::Ending run_start(const std::vector<std::string>& commands);
 
 // Runs one command with our own standard input (PAUSE, which waits for the
-// user's key).
+// user's key). A start that could not be made says so, with the system's
+// error code, as the drives' starts do.
 void run_with_user_input(const std::string& command);
 
 // Runs one command line and returns what it printed, in UTF-8; empty if it
-// could not run.
+// could not run, and a start that could not be made says so.
 std::string command_output(const std::string& command);
 
 }  // namespace shell

@@ -69,6 +69,13 @@ bool cannot_start(const std::string& chain) {
 }
 const unsigned long kNotStartedError = 1450;  // ERROR_NO_SYSTEM_RESOURCES
 
+// The same for a command run alone ("echo %SYSTEMDRIVE%", "PAUSE"): when
+// NODREL_STANDIN_NOT_STARTED_COMMAND is exactly its text.
+bool cannot_start_command(const std::string& command) {
+    const char* text = std::getenv("NODREL_STANDIN_NOT_STARTED_COMMAND");
+    return text != nullptr && command == text;
+}
+
 // For tests of a work file that cannot be deleted: NODREL_STANDIN_STUCK_AFTER
 // is "<n>:<name>"; once the n-th start (counted from 1, every command line
 // the interpreter got) has ended, the file of that name in the current
@@ -278,15 +285,23 @@ Ending run_commands(const std::vector<std::string>& commands, const Streams& giv
 
 void run_system(const std::string& command) { run_commands({command}); }
 
-void run_with_user_input(const std::string& command, const Streams& streams) {
+Ending run_with_user_input(const std::string& command, const Streams& streams) {
+    if (cannot_start_command(command)) return Ending{Ending::kNotStarted, kNotStartedError};
     standin::record_command(command);
     run_line(command, stdin, with_drops_read(streams));
     stick_work_file();
+    return Ending();
 }
 
-bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors) {
-    standin::record_command(command);
+bool read_command_output(const std::string& command, std::string& output, const StreamReader& errors,
+                         Ending* ending) {
     output.clear();
+    if (cannot_start_command(command)) {
+        if (ending != nullptr) *ending = Ending{Ending::kNotStarted, kNotStartedError};
+        return false;
+    }
+    if (ending != nullptr) *ending = Ending();
+    standin::record_command(command);
     Streams streams;
     streams.out = [&output](const char* bytes, size_t size) { output.append(bytes, size); };
     streams.err = errors;

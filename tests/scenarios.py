@@ -96,6 +96,8 @@ Scenario file fields:
                 right after the program's look at that file to learn whether its del removed it.
   not_started_at a Windows path, natively only: the start of cmd.exe whose command line names it in double quotes
                 cannot be made (the stand-in fails it with error 1450, as CreateProcessW may); nothing of it runs.
+  command_not_started a command the program runs alone ("echo %SYSTEMDRIVE%", "PAUSE"), natively only: its start
+                cannot be made, as with not_started_at.
   no_look_below a Windows path ("E:\\d") of a link on a drive: the program must look at nothing through it. Natively
                 no path the stand-in's looks were given (NODREL_STANDIN_LOOKS) lies below it; under Wine nothing in
                 the folder the link points to is opened or read (inotify).
@@ -367,7 +369,23 @@ def becomes_folder(scn):
 
 def expected_stdout_lines(scn):
     start = [line.format(scn.get("system_shown", "C")) if "{}" in line else line for line in START_LINES]
+    # A start of "echo %SYSTEMDRIVE%" that could not be made says so before the system drive's notice.
+    if scn.get("command_not_started") == "echo %SYSTEMDRIVE%":
+        start.insert(2, NOT_STARTED_LINE)
     return start + scn["stdout"]
+
+
+# The line of a start of cmd.exe that the system refused (the stand-in's error 1450).
+NOT_STARTED_LINE = "\u7121\u6cd5\u555f\u52d5\u547d\u4ee4\u76f4\u8b6f\u5668 cmd.exe\uff08\u932f\u8aa4 1450\uff09" \
+    "\uff0c\u9019\u4e00\u6279\u547d\u4ee4\u6c92\u6709\u57f7\u884c\u3002"
+
+
+def commands_around(scn):
+    """The commands before and after a scenario's own: "echo %SYSTEMDRIVE%" and "PAUSE", but for one whose start
+    could not be made."""
+    before = [] if scn.get("command_not_started") == "echo %SYSTEMDRIVE%" else ["echo %SYSTEMDRIVE%"]
+    after = [] if scn.get("command_not_started") == "PAUSE" else ["PAUSE"]
+    return before, after
 
 
 def split_stdout(data, newline):
@@ -443,6 +461,7 @@ STANDIN_PATH_FIELDS = {
     "swapped_at": "NODREL_STANDIN_SWAPPED_AT",
     "pulled_after_look": "NODREL_STANDIN_PULLED_AFTER_LOOK",
     "not_started_at": "NODREL_STANDIN_NOT_STARTED_AT",
+    "command_not_started": "NODREL_STANDIN_NOT_STARTED_COMMAND",
 }
 
 
@@ -592,7 +611,7 @@ class WineRun:
         return os.path.join(str(self.wine.prefix), "drive_c")
 
     def run(self, scn, drives, workdir, transcript, mode, canary):
-        for native in ("cannot_stop", "pulled_after_look", "not_started_at"):
+        for native in ("cannot_stop", "pulled_after_look", "not_started_at", "command_not_started"):
             if scn.get(native):
                 raise ValueError("%s runs natively only: give the scenario a native_only reason" % native)
         timeout = RUN_TIMEOUT + (interpreter_time_limit() if "hangs_at" in scn else 0)
@@ -988,7 +1007,7 @@ def check_run(executor, scn, scratch, mode, run_id, drives, workdir, places, tre
         return problems + check_no_scan(scn, stdout, stderr, commands, executor.newline) + \
             check_files(scn, tree, drives, places)
     problems += check_stderr(scn, stderr, executor.newline, mode)
-    prompt = executor.pause_prompt(mode)
+    prompt = executor.pause_prompt(mode) if scn.get("command_not_started") != "PAUSE" else b""
     lines, rest = split_stdout(stdout, executor.newline)
     if mode is not None and mode.endswith("/terminal"):
         problems += check_terminal(scn, stdout, lines, rest, prompt) + check_files(scn, tree, drives, places)
@@ -1026,10 +1045,11 @@ def check_run(executor, scn, scratch, mode, run_id, drives, workdir, places, tre
     if commands is not None:
         starts = [split_start(line) for line in commands]
         sent = [command for start in starts for command in start]
-        want_commands = ["echo %SYSTEMDRIVE%"] + scn["commands"] + ["PAUSE"]
+        before, after = commands_around(scn)
+        want_commands = before + scn["commands"] + after
         if not matches(want_commands, sent):
             problems.append("commands differ:\n" + diff_text(flatten(want_commands), sent, None, None))
-        want_starts = [1] + scn["starts"] + [1]
+        want_starts = [1] * len(before) + scn["starts"] + [1] * len(after)
         got_starts = [len(start) for start in starts]
         if got_starts != want_starts:
             problems.append("starts of cmd.exe differ: want %s commands per start, got %s" % (
