@@ -165,36 +165,6 @@ OpenResult failed_open() {
 
 }  // namespace
 
-OpenEntry::~OpenEntry() { close(); }
-
-OpenEntry::OpenEntry(OpenEntry&& other) noexcept
-    : handle_(other.handle_),
-      attributes_(other.attributes_),
-      folders_attributes_(other.folders_attributes_),
-      readable_(other.readable_) {
-    other.handle_ = kClosed;
-}
-
-OpenEntry& OpenEntry::operator=(OpenEntry&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        attributes_ = other.attributes_;
-        folders_attributes_ = other.folders_attributes_;
-        readable_ = other.readable_;
-        other.handle_ = kClosed;
-    }
-    return *this;
-}
-
-void OpenEntry::adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable) {
-    close();
-    handle_ = handle;
-    attributes_ = attributes;
-    folders_attributes_ = folders_attributes;
-    readable_ = readable;
-}
-
 void OpenEntry::close() {
     if (handle_ != kClosed) CloseHandle(as_handle(handle_));
     handle_ = kClosed;

@@ -101,6 +101,36 @@ class OpenEntry {
     bool readable_ = false;
 };
 
+inline OpenEntry::~OpenEntry() { close(); }
+
+inline OpenEntry::OpenEntry(OpenEntry&& other) noexcept
+    : handle_(other.handle_),
+      attributes_(other.attributes_),
+      folders_attributes_(other.folders_attributes_),
+      readable_(other.readable_) {
+    other.handle_ = kClosed;
+}
+
+inline OpenEntry& OpenEntry::operator=(OpenEntry&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        attributes_ = other.attributes_;
+        folders_attributes_ = other.folders_attributes_;
+        readable_ = other.readable_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+inline void OpenEntry::adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable) {
+    close();
+    handle_ = handle;
+    attributes_ = attributes;
+    folders_attributes_ = folders_attributes;
+    readable_ = readable;
+}
+
 // What opening an entry folder by folder found.
 enum class OpenResult {
     kOpened,       // the entry is open

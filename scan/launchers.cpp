@@ -43,18 +43,6 @@ std::string base_folder(char drive, const std::string& working_directory) {
     return folder.empty() ? root : folder;
 }
 
-// The first characters of text, with "…" when it was longer.
-std::string cut(const std::string& text, size_t characters) {
-    size_t at = 0;
-    for (size_t count = 0; at < text.size(); ++count) {
-        if (count == characters) return text.substr(0, at) + "…";
-        size_t length = 1;
-        text::decode_utf8(text, at, length);
-        at += length;
-    }
-    return text;
-}
-
 // The hidden file on the drive at path, as its final path gives it; empty
 // when there is none. The file counts when it, or a folder it lies in, is
 // hidden or system: as a worm keeps what it runs.
@@ -83,7 +71,8 @@ bool refers_to_variable(const std::string& token) {
 // environment variable, a path of another drive or a share.
 bool lies_on_drive(char drive, const std::string& token) {
     if (token.empty() || token.find("//") != std::string::npos || refers_to_variable(token)) return false;
-    const bool other_drive = token.size() >= 2 && token[1] == ':' && text::ascii_upper(token[0]) != text::ascii_upper(drive);
+    const bool other_drive =
+        token.size() >= 2 && token[1] == ':' && text::ascii_upper(token[0]) != text::ascii_upper(drive);
     return !other_drive && token.compare(0, 2, "\\\\") != 0;
 }
 
@@ -110,7 +99,8 @@ void say_not_looked_at(shell::DriveScan& scan, const Launcher& launcher) {
         const char* reason = not_looked_reason(scan.letter(), base, token);
         if (reason == nullptr || !said.insert(token).second) return;
         if (!scan.may_say_for(launcher.source, text::kNamedTooMany)) return;
-        scan.say(shell::format(text::kNotLookedAt, cut(token, kShownCharacters).c_str(), reason));
+        const std::string shown = text::first_characters(token, kShownCharacters);
+        scan.say(shell::format(text::kNotLookedAt, shown.c_str(), reason));
     };
     for (const std::string& target : launcher.targets) say(target, root);
     for (const std::string& token : readers::path_tokens(launcher.arguments)) say(token, launcher.base);
@@ -207,7 +197,7 @@ bool read_autorun_commands(const AutorunFile& file, const std::string& path, cha
 void say_autorun_commands(shell::DriveScan& scan, const std::vector<Launcher>& commands) {
     for (size_t i = 0; i < commands.size() && i < kShownCommands; ++i) {
         const std::string line = commands[i].key + "=" + commands[i].arguments;
-        scan.say(shell::format(text::kAutorunCommand, cut(line, kShownCharacters).c_str()));
+        scan.say(shell::format(text::kAutorunCommand, text::first_characters(line, kShownCharacters).c_str()));
         say_not_looked_at(scan, commands[i]);
     }
     if (commands.size() > kShownCommands) {
@@ -242,13 +232,15 @@ void describe_shortcut(shell::DriveScan& scan, const std::string& name, std::vec
     launcher.base = base_folder(drive, decoded(shortcut.working_directory));
     std::string shown = launcher.target;
     if (!launcher.arguments.empty()) shown += " " + launcher.arguments;
-    scan.say(shell::format(text::kShortcutTarget, cut(shown, kShownCharacters).c_str()));
+    scan.say(shell::format(text::kShortcutTarget, text::first_characters(shown, kShownCharacters).c_str()));
     say_not_looked_at(scan, launcher);
     if (shortcut.id_list_without_path && shortcut.targets.empty()) scan.say(text::kIdListNoPath);
     // An icon from the system is the system's; one on the drive is loaded
     // from the drive when the shortcut is only shown.
     const std::string icon = decoded(shortcut.icon_location);
-    if (lies_on_drive(drive, icon)) scan.say(shell::format(text::kIconNotLooked, cut(icon, kShownCharacters).c_str()));
+    if (lies_on_drive(drive, icon)) {
+        scan.say(shell::format(text::kIconNotLooked, text::first_characters(icon, kShownCharacters).c_str()));
+    }
     launchers.push_back(launcher);
 }
 

@@ -21,18 +21,6 @@ namespace {
 // The most characters of a command line shown.
 const size_t kShownCharacters = 300;
 
-// The first characters of text, with "…" when it was longer.
-std::string cut(const std::string& text, size_t characters) {
-    size_t at = 0;
-    for (size_t count = 0; at < text.size(); ++count) {
-        if (count == characters) return text.substr(0, at) + "…";
-        size_t length = 1;
-        text::decode_utf8(text, at, length);
-        at += length;
-    }
-    return text;
-}
-
 std::string decoded(const readers::LinkText& text) {
     return text.ansi ? platform::ansi_to_utf8(text.text) : text.text;
 }
@@ -155,7 +143,8 @@ std::vector<LogonEntry> startup_entries(std::vector<std::string>& cut) {
 }
 
 void say_findings(const LogonEntry& entry, const std::vector<LogonFinding>& findings) {
-    shell::say(shell::format(text::kLogonEntry, entry.source.c_str(), cut(entry.command_line, kShownCharacters).c_str()));
+    const std::string shown = text::first_characters(entry.command_line, kShownCharacters);
+    shell::say(shell::format(text::kLogonEntry, entry.source.c_str(), shown.c_str()));
     for (const LogonFinding& finding : findings) {
         const char* file = finding.file.c_str();
         if (finding.worm != nullptr) {

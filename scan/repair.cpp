@@ -123,7 +123,8 @@ class Evidence {
         for (size_t i = 0; i < operands.size() && i < kOperandsPerShortcut; ++i) {
             const readers::Role role = operands[i].first.role;
             if (role == readers::Role::kPassed) continue;  // data for a program: left as it is
-            const std::string path = readers::resolve_on_drive(scan_.letter(), operands[i].second, operands[i].first.token);
+            const std::string path =
+                readers::resolve_on_drive(scan_.letter(), operands[i].second, operands[i].first.token);
             if (path.empty()) continue;
             if (removed_by_this_run(scan_, path)) {
                 // A program the rules removed: the shortcut started the worm.

@@ -240,36 +240,6 @@ void swap_after_open(const std::string& win_path, const std::string& linux_path)
 
 }  // namespace
 
-OpenEntry::~OpenEntry() { close(); }
-
-OpenEntry::OpenEntry(OpenEntry&& other) noexcept
-    : handle_(other.handle_),
-      attributes_(other.attributes_),
-      folders_attributes_(other.folders_attributes_),
-      readable_(other.readable_) {
-    other.handle_ = kClosed;
-}
-
-OpenEntry& OpenEntry::operator=(OpenEntry&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        attributes_ = other.attributes_;
-        folders_attributes_ = other.folders_attributes_;
-        readable_ = other.readable_;
-        other.handle_ = kClosed;
-    }
-    return *this;
-}
-
-void OpenEntry::adopt(long long handle, unsigned attributes, unsigned folders_attributes, bool readable) {
-    close();
-    handle_ = handle;
-    attributes_ = attributes;
-    folders_attributes_ = folders_attributes;
-    readable_ = readable;
-}
-
 void OpenEntry::close() {
     if (handle_ != kClosed) ::close(static_cast<int>(handle_));
     handle_ = kClosed;

@@ -107,4 +107,15 @@ bool is_valid_utf8(const std::string& utf8) {
     return true;
 }
 
+std::string first_characters(const std::string& utf8, size_t characters) {
+    size_t at = 0;
+    for (size_t count = 0; at < utf8.size(); ++count) {
+        if (count == characters) return utf8.substr(0, at) + "\u2026";
+        size_t length = 1;
+        decode_utf8(utf8, at, length);
+        at += length;
+    }
+    return utf8;
+}
+
 }  // namespace text

@@ -35,4 +35,8 @@ inline bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0
 // U+FFFD with length 1 for a byte that starts no sequence.
 char32_t decode_utf8(const std::string& utf8, size_t i, size_t& length);
 
+// The first characters of a UTF-8 text, with "…" after them when it was
+// longer: what a line shows of a long text read off a drive.
+std::string first_characters(const std::string& utf8, size_t characters);
+
 }  // namespace text

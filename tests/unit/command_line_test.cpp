@@ -4,20 +4,14 @@
 
 #include <sstream>
 
+#include "operands_text.h"
 #include "readers/command_line.h"
 
 namespace {
 
 using readers::Role;
 
-std::string shown(const std::vector<readers::Operand>& operands) {
-    std::ostringstream out;
-    for (const readers::Operand& operand : operands) {
-        const char* role = operand.role == Role::kCode ? "code" : operand.role == Role::kOpened ? "opened" : "data";
-        out << "[" << operand.token << "] " << role << "; ";
-    }
-    return out.str();
-}
+using unit_test::shown;
 
 TEST(CommandLine, OperandsByPosition) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "operands_text.h"
 #include "readers/command_line.h"
 #include "scan/logon.h"
 #include "scan/worm_files.h"
@@ -16,15 +17,7 @@ namespace {
 
 using readers::Role;
 
-std::string shown(const std::vector<readers::Operand>& operands, size_t from = 0) {
-    std::ostringstream out;
-    for (size_t i = from; i < operands.size(); ++i) {
-        const readers::Operand& operand = operands[i];
-        const char* role = operand.role == Role::kCode ? "code" : operand.role == Role::kOpened ? "opened" : "data";
-        out << "[" << operand.token << "] " << role << "; ";
-    }
-    return out.str();
-}
+using unit_test::shown;
 
 // A Run value holds the program and its arguments in one line, a shortcut
 // holds them apart: the one table gives both the same operands.
