@@ -121,23 +121,6 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     return FileRead::kRead;
 }
 
-bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size) {
-    bytes.clear();
-    size = 0;
-    HANDLE file = open_regular_file(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER whole;
-    std::string read(count, '\0');
-    size_t got = 0;
-    const bool ok = GetFileSizeEx(file, &whole) && read_up_to(file, read, got);
-    CloseHandle(file);
-    if (!ok) return false;
-    read.resize(got);
-    bytes.swap(read);
-    size = static_cast<unsigned long long>(whole.QuadPart);
-    return true;
-}
-
 namespace {
 
 HANDLE as_handle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }

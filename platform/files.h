@@ -53,10 +53,6 @@ enum class FileRead {
 };
 FileRead read_file(const std::string& path, size_t limit, std::string& bytes);
 
-// The same, and the file's whole size, from the same handle: what a file's
-// fingerprint is made of (shell/fingerprint.h).
-bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size);
-
 // An entry of a drive opened by handle: its attributes, where it really
 // lies and its content all come from this one handle, so that nothing is
 // swapped in between the look and the read. Closed when it goes.

@@ -29,14 +29,17 @@ std::string decoded(const readers::LinkText& text) {
 struct Look {
     bool found = false;       // a file, reached through folders that are no link
     bool removable = false;   // on a removable drive
-    bool hidden = false;      // it, or a folder on its way, is hidden or system
+    bool hidden = false;      // it, or a folder on its way, is hidden
     bool read = false;        // its fingerprint was read
     shell::Fingerprint print;
 };
 
-// Looks at a file of a logon entry without passing a link: each folder of
-// its path is looked at by itself, never through it, and only a drive of
-// this computer (no network drive) is looked at. The file is read by handle.
+// Looks at a file of a logon entry without passing a link: opened once,
+// folder by folder, each folder by itself and never through a link
+// (platform::open_entry), and only on a drive of this computer (no network
+// drive). Its attributes and its bytes come from that one handle. Hidden
+// means the hidden bit, on it or on a folder on its way: the system bit alone
+// hides nothing.
 Look look_at(const std::string& path, size_t& reads) {
     Look look;
     const std::string root = path.substr(0, 3);
@@ -45,23 +48,14 @@ Look look_at(const std::string& path, size_t& reads) {
         type != platform::kDriveRamdisk) {
         return look;
     }
-    const unsigned hidden = platform::kAttrHidden | platform::kAttrSystem;
-    for (size_t end = path.find('\\', 3); end != std::string::npos; end = path.find('\\', end + 1)) {
-        const platform::EntryInfo folder = platform::entry_info(path.substr(0, end));
-        if (!folder.exists || !(folder.attributes & platform::kAttrDirectory) ||
-            (folder.attributes & platform::kAttrReparsePoint)) {
-            return look;
-        }
-        look.hidden = look.hidden || (folder.attributes & hidden) != 0;
-    }
-    const platform::EntryInfo file = platform::entry_info(path);
-    if (!file.exists || (file.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint))) return look;
+    platform::OpenEntry entry;
+    if (platform::open_entry(path, entry) != platform::OpenResult::kOpened || entry.is_folder()) return look;
     look.found = true;
     look.removable = type == platform::kDriveRemovable;
-    look.hidden = look.hidden || (file.attributes & hidden) != 0;
+    look.hidden = ((entry.folders_attributes() | entry.attributes()) & platform::kAttrHidden) != 0;
     if (reads < kLogonFileReads) {
         ++reads;
-        look.read = shell::take_fingerprint(path, look.print);
+        look.read = shell::take_fingerprint(entry, path, look.print);
     }
     return look;
 }

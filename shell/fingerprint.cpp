@@ -5,11 +5,6 @@
 
 namespace shell {
 
-bool take_fingerprint(const std::string& path, Fingerprint& print) {
-    print.path = path;
-    return platform::read_file_head(path, kFingerprintBytes, print.head, print.size);
-}
-
 bool same_content(const Fingerprint& a, const Fingerprint& b) {
     return a.size == b.size && a.head == b.head;
 }

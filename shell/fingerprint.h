@@ -22,15 +22,12 @@ struct Fingerprint {
     std::string head;               // its first bytes, at most kFingerprintBytes
 };
 
-// Reads a file's fingerprint (platform::read_file_head: by handle, a file on
-// a disk, no link). False when it cannot be read.
-bool take_fingerprint(const std::string& path, Fingerprint& print);
-
 // True when two fingerprints are of the same content: the same size, then
 // the same first bytes.
 bool same_content(const Fingerprint& a, const Fingerprint& b);
 
-// The fingerprint of a file of a stick, opened through its door.
+// The fingerprint of a file opened by handle (platform::open_entry: by
+// itself, folder by folder, never through a link).
 bool take_fingerprint(const platform::OpenEntry& entry, const std::string& path, Fingerprint& print);
 
 // True when prints holds that path (case aside) already, or is full

@@ -65,26 +65,6 @@ FileRead read_file(const std::string& path, size_t limit, std::string& bytes) {
     return FileRead::kRead;
 }
 
-bool read_file_head(const std::string& path, size_t count, std::string& bytes, unsigned long long& size) {
-    standin::LookupScope scope;
-    standin::note_look(path);
-    bytes.clear();
-    size = 0;
-    FILE* file = open_regular_file(path);
-    if (file == nullptr) return false;
-    struct stat st;
-    std::string read(count, '\0');
-    const bool sized = fstat(fileno(file), &st) == 0;
-    const size_t got = count == 0 ? 0 : std::fread(&read[0], 1, count, file);
-    const bool failed = !sized || std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    read.resize(got);
-    bytes.swap(read);
-    size = static_cast<unsigned long long>(st.st_size);
-    return true;
-}
-
 bool folder_can_be_listed(const std::string& folder) {
     standin::LookupScope scope;
     standin::note_look(folder);
