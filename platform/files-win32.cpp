@@ -202,6 +202,19 @@ OpenResult open_entry(const std::string& path, OpenEntry& entry, std::string* st
         const bool last = end == std::string::npos;
         const std::string here = last ? path : path.substr(0, end);
         if (stopped_at != nullptr) *stopped_at = here;
+        // A look at the entry's attributes first: Wine opens a folder that
+        // is a Unix link as its target even with FILE_FLAG_OPEN_REPARSE_POINT,
+        // and tells the link only to that look. Windows tells it on the
+        // handle too, which is checked after the open.
+        const DWORD seen = GetFileAttributesW(wide(here).c_str());
+        if (seen == INVALID_FILE_ATTRIBUTES) {
+            result = failed_open();
+            break;
+        }
+        if (seen & FILE_ATTRIBUTE_REPARSE_POINT) {
+            result = OpenResult::kThroughLink;
+            break;
+        }
         bool readable = false;
         HANDLE handle = open_itself(here, !last, readable);
         if (handle == INVALID_HANDLE_VALUE) {
