@@ -35,7 +35,7 @@ bool is_visible_autorun(shell::DriveScan& scan, const std::string& path) {
 
 void queue_autorun_listing(shell::DriveScan& scan) {
     scan.queue_listing(shell::format("dir /ah-d /b \"%c:\\%s\"  > %s", scan.letter(), "autorun.inf", kAutorunList),
-                         kAutorunList);
+                       kAutorunList);
 }
 
 std::vector<Launcher> check_autorun(shell::DriveScan& scan) {

@@ -14,7 +14,7 @@ namespace scan {
 
 void queue_root_program_listing(shell::DriveScan& scan) {
     scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", scan.letter(), kCompareList),
-                         kCompareList);
+                       kCompareList);
 }
 
 std::vector<std::string> remove_directory_lookalikes(shell::DriveScan& scan, const HiddenFolders& hidden) {

@@ -114,8 +114,8 @@ HiddenFolders queue_hidden_folder_listings(shell::DriveScan& scan) {
             // All files directly inside it; the program picks the programs.
             folder.work_file = folder_list(++number);
             scan.queue_listing(shell::format("dir /b /a-d \"%c:\\%s\\*\" > %s", drive, name.c_str(),
-                                               folder.work_file.c_str()),
-                                 folder.work_file);
+                                             folder.work_file.c_str()),
+                               folder.work_file);
         }
         hidden.folders.push_back(folder);
     }

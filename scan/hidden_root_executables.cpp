@@ -12,7 +12,7 @@ namespace scan {
 
 void queue_hidden_root_listing(shell::DriveScan& scan) {
     scan.queue_listing("dir /ah-d /b " + shell::executable_patterns(scan.letter(), "") + " > " + kRootProgramList,
-                         kRootProgramList);
+                       kRootProgramList);
 }
 
 void remove_hidden_root_executables(shell::DriveScan& scan) {

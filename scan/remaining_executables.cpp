@@ -55,10 +55,10 @@ RemainingReport report_remaining_executables(shell::DriveScan& scan, const std::
     scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.exe\" > %s", drive, kFileList), kFileList);
     scan.queue_listing(shell::format("dir /b /a-d \"%c:\\*.lnk\" > %s", drive, kShortcutList), kShortcutList);
     scan.queue_listing("dir /ah-d /b" + other_program_patterns(drive) + " > " + kHiddenProgramList,
-                         kHiddenProgramList);
+                       kHiddenProgramList);
     if (repair) {
         scan.queue_listing(shell::format("dir /ah-d /b \"%c:\\*\" > %s", drive, kHiddenFileList),
-                             kHiddenFileList);
+                           kHiddenFileList);
     }
     const Suspects suspects[] = {
         {kFileList, is_exe_file, false, "%c:\\*.exe"},

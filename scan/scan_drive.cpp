@@ -8,7 +8,6 @@
 #include "scan/steps.h"
 #include "scan/worm_files.h"
 #include "shell/drive_scan.h"
-#include "shell/command.h"
 #include "shell/listing.h"
 #include "shell/output.h"
 #include "text/messages.h"
@@ -78,9 +77,8 @@ bool clear_work_files(shell::DriveScan& scan) {
 
 // The three waves of starts, each step in its place, then the repair or what
 // it would do. When the scan stops (it has said so), the steps after it are
-// skipped. Returns what the repair found.
-// The files step 5 found started as code are read into prints before the
-// repair may delete them.
+// skipped. Returns what the repair found. The files step 5 found started as
+// code are read into prints before the repair may delete them.
 WormWork run_steps(shell::DriveScan& scan, bool repair, std::vector<shell::Fingerprint>& prints) {
     // First start: the listings that no deletion can change (autorun.inf is no
     // program, and a deleted file is no folder).

@@ -16,12 +16,11 @@
 #include "platform/interpreter.h"
 #include "shell/command.h"
 #include "shell/door.h"
+#include "shell/fingerprint.h"
 #include "shell/listing.h"
 #include "shell/output.h"
-#include "shell/fingerprint.h"
 
 namespace shell {
-
 
 // Why a drive's scan stopped before its end; the rest of the drive is then
 // skipped.
