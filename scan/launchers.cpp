@@ -64,9 +64,6 @@ bool refers_to_variable(const std::string& token) {
     return true;
 }
 
-// Why a name that a launcher gives, which would lie on the drive, is not
-// looked at; nullptr when it is looked at, or names nothing on the drive (a
-// path of another drive or a share, a URL, an environment variable).
 // True for a name that would lie on the drive: not empty, not a URL, an
 // environment variable, a path of another drive or a share.
 bool lies_on_drive(char drive, const std::string& token) {
@@ -76,6 +73,8 @@ bool lies_on_drive(char drive, const std::string& token) {
     return !other_drive && token.compare(0, 2, "\\\\") != 0;
 }
 
+// Why a name that a launcher gives, which would lie on the drive, is not
+// looked at; nullptr when it is looked at, or names nothing on the drive.
 const char* not_looked_reason(char drive, const std::string& base, const std::string& token) {
     if (!lies_on_drive(drive, token)) return nullptr;
     const std::string path = readers::resolve_on_drive(drive, base, token);

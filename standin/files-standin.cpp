@@ -232,19 +232,30 @@ FinalPath OpenEntry::final_path(std::string& final) const {
                                                                                  : FinalPath::kFailed;
 }
 
+namespace {
+
+// Fills buffer from the file's first byte on, and cuts it to what was read;
+// false on a read error.
+bool read_from_start(int fd, std::string& buffer) {
+    size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t chunk = pread(fd, &buffer[got], buffer.size() - got, static_cast<off_t>(got));
+        if (chunk < 0) return false;
+        if (chunk == 0) break;
+        got += static_cast<size_t>(chunk);
+    }
+    buffer.resize(got);
+    return true;
+}
+
+}  // namespace
+
 FileRead OpenEntry::read(size_t limit, std::string& bytes) const {
     bytes.clear();
     if (!is_open() || is_folder() || !readable_) return FileRead::kFailed;
     std::string read(limit + 1, '\0');
-    size_t got = 0;
-    while (got < read.size()) {
-        const ssize_t chunk = pread(static_cast<int>(handle_), &read[got], read.size() - got, static_cast<off_t>(got));
-        if (chunk < 0) return FileRead::kFailed;
-        if (chunk == 0) break;
-        got += static_cast<size_t>(chunk);
-    }
-    if (got > limit) return FileRead::kTooLarge;
-    read.resize(got);
+    if (!read_from_start(static_cast<int>(handle_), read)) return FileRead::kFailed;
+    if (read.size() > limit) return FileRead::kTooLarge;
     bytes.swap(read);
     return FileRead::kRead;
 }
@@ -256,14 +267,7 @@ bool OpenEntry::read_head(size_t count, std::string& bytes, unsigned long long& 
     struct stat st;
     if (fstat(static_cast<int>(handle_), &st) != 0) return false;
     std::string read(count, '\0');
-    size_t got = 0;
-    while (got < read.size()) {
-        const ssize_t chunk = pread(static_cast<int>(handle_), &read[got], read.size() - got, static_cast<off_t>(got));
-        if (chunk < 0) return false;
-        if (chunk == 0) break;
-        got += static_cast<size_t>(chunk);
-    }
-    read.resize(got);
+    if (!read_from_start(static_cast<int>(handle_), read)) return false;
     bytes.swap(read);
     size = static_cast<unsigned long long>(st.st_size);
     return true;
